@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+
+namespace hx
+{
+/** A mono ring of the latest 16384 samples at the host rate, written by the audio thread and read
+    by the editor's analyser without locks. Samples and the write index are relaxed atomics: a reader
+    may see a block-old or partly updated window, which an analyser tolerates, but never a data race. */
+class ProbeRing
+{
+public:
+    static constexpr int size = 16384;
+    static constexpr int mask = size - 1;
+
+    // audio thread
+    void push (float sample) noexcept
+    {
+        const auto index = write.load (std::memory_order_relaxed);
+        samples[static_cast<size_t> (index)].store (sample, std::memory_order_relaxed);
+        write.store ((index + 1) & mask, std::memory_order_relaxed);
+    }
+
+    void clear() noexcept
+    {
+        for (auto& sample : samples)
+            sample.store (0.0f, std::memory_order_relaxed);
+        write.store (0, std::memory_order_relaxed);
+    }
+
+    // any thread
+    /** The next position to be written, 0..size-1. */
+    int writeIndex() const noexcept { return write.load (std::memory_order_relaxed); }
+
+    float sampleAt (int index) const noexcept
+    {
+        return samples[static_cast<size_t> (index & mask)].load (std::memory_order_relaxed);
+    }
+
+    /** Copies the `size` samples that end just before the write position, oldest first. */
+    void copyLatest (float* destination) const noexcept
+    {
+        const auto start = writeIndex();
+        for (int i = 0; i < size; ++i)
+            destination[i] = sampleAt (start + i);
+    }
+
+private:
+    std::array<std::atomic<float>, size> samples {};
+    std::atomic<int> write { 0 };
+};
+} // namespace hx

@@ -1,0 +1,221 @@
+#include "HalvexAudioProcessor.h"
+
+#include "../engine/CanonicalOrder.h"
+#include "../parameters/ParameterLayout.h"
+#include "PushMacro.h"
+
+namespace
+{
+constexpr int stateSchemaVersion = 1;
+constexpr float sourcePeakDecayPerBlock = 0.9995f;
+constexpr float sourcePeakSilence = 1e-4f; // blocks this quiet leave the source peak where it was
+constexpr double outputCeiling = 1.0;      // the output meter counts overs against 0 dBFS
+} // namespace
+
+HalvexAudioProcessor::HalvexAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "Halvex", hx::createParameterLayout())
+{
+    cache.bind (apvts);
+    startTimerHz (4);
+}
+
+HalvexAudioProcessor::~HalvexAudioProcessor()
+{
+    stopTimer();
+}
+
+bool HalvexAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessorParameter* HalvexAudioProcessor::getBypassParameter() const
+{
+    return apvts.getParameter ("bypass");
+}
+
+juce::AudioProcessorEditor* HalvexAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+hx::EngineSettings HalvexAudioProcessor::requestedEngineSettings() const
+{
+    return hx::engineSettingsFor (hx::ParamCache::read (cache.latencyClass), hx::ParamCache::read (cache.osFactor));
+}
+
+void HalvexAudioProcessor::configureEngine (const hx::EngineSettings& settings)
+{
+    appliedOsFactor = settings.osFactor;
+    appliedOsChoice = settings.osChoice;
+    appliedLatencyClass = settings.latencyClass;
+}
+
+void HalvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    lastSampleRate = sampleRate;
+    lastBlockSize = maximumBlockSize;
+    configureEngine (requestedEngineSettings());
+    pushParameters();
+
+    inputFollower.setSampleRate (sampleRate);
+    outputFollower.setSampleRate (sampleRate);
+    outputMeter.prepare (sampleRate);
+
+    setLatencySamples (0);
+}
+
+bool HalvexAudioProcessor::applyEngineConfigIfChanged()
+{
+    const auto settings = requestedEngineSettings();
+    if (settings.osChoice == appliedOsChoice && settings.latencyClass == appliedLatencyClass)
+        return false;
+
+    {
+        const juce::ScopedLock audioLock (getCallbackLock());
+        configureEngine (settings);
+    }
+
+    setLatencySamples (0);
+    return true;
+}
+
+void HalvexAudioProcessor::timerCallback()
+{
+    applyEngineConfigIfChanged();
+}
+
+//==============================================================================
+void HalvexAudioProcessor::pushParameters()
+{
+    const auto depth = hx::pushDepth (hx::ParamCache::read (cache.push));
+    std::array<float, hx::numStations> positions {};
+    std::array<bool, hx::numStations> bypassed {};
+
+    for (int station = 0; station < hx::numStations; ++station)
+    {
+        auto params = cache.snapshot (station);
+        hx::applyPush (params, station, depth);
+
+        const auto index = static_cast<size_t> (station);
+        positions[index] = cache.stationValue (station, hx::ParamCache::Slot::pos);
+        bypassed[index] = params.bypass;
+        stationParams[index] = params;
+    }
+
+    const auto config = hx::canonicalOrder (positions, bypassed);
+    if (config != lastConfig)
+    {
+        lastConfig = config;
+        for (size_t place = 0; place < config.order.size(); ++place)
+            displayOrder[place].store (config.order[place], std::memory_order_relaxed);
+    }
+}
+
+void HalvexAudioProcessor::updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    float blockPeak = 0.0f;
+    for (int channel = 0; channel < numChannels; ++channel)
+        blockPeak = std::max (blockPeak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
+
+    if (blockPeak > sourcePeakSilence && std::isfinite (blockPeak))
+    {
+        const auto held = sourcePeak.load (std::memory_order_relaxed) * sourcePeakDecayPerBlock;
+        sourcePeak.store (std::max (held, blockPeak), std::memory_order_relaxed);
+    }
+}
+
+void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const auto numInputs = getTotalNumInputChannels();
+    for (auto channel = numInputs; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    pushParameters();
+
+    const auto numChannels = std::min (numInputs, buffer.getNumChannels());
+    const auto numSamples = buffer.getNumSamples();
+    updateSourcePeak (buffer, numChannels);
+
+    if (numChannels > 0)
+    {
+        const auto* left = buffer.getReadPointer (0);
+        for (int i = 0; i < numSamples; ++i)
+            inputFollower.push (left[i]);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float sum = 0.0f;
+            for (int channel = 0; channel < numChannels; ++channel)
+                sum += buffer.getSample (channel, i);
+            inputRing.push (sum / static_cast<float> (numChannels));
+        }
+    }
+
+    // The signal chain processes the buffer here; until it exists, audio passes through unchanged.
+
+    if (numChannels > 0)
+    {
+        const auto* left = buffer.getReadPointer (0);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            outputFollower.push (left[i]);
+            outputMeter.push (left[i], outputCeiling);
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            float sum = 0.0f;
+            for (int channel = 0; channel < numChannels; ++channel)
+                sum += buffer.getSample (channel, i);
+            outputRing.push (sum / static_cast<float> (numChannels));
+        }
+    }
+
+    updateOutputReadouts();
+}
+
+void HalvexAudioProcessor::updateOutputReadouts()
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    inputCrestDb.store (static_cast<float> (inputFollower.crestDb()), relaxed);
+    outputCrestDb.store (static_cast<float> (outputFollower.crestDb()), relaxed);
+
+    const auto figures = outputMeter.figures();
+    outShortCrestDb.store (figures.shortCrestDb, relaxed);
+    outLongCrestDb.store (figures.longCrestDb, relaxed);
+    outRangeDb.store (figures.rangeDb, relaxed);
+    outHotPercent.store (figures.hotPercent, relaxed);
+    outOvershootDb.store (static_cast<float> (outputMeter.maxOverDb), relaxed);
+    outMaxRunSamples.store (static_cast<int> (std::lround (outputMeter.maxRun)), relaxed);
+}
+
+//==============================================================================
+void HalvexAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    auto state = apvts.copyState();
+    state.setProperty ("schemaVersion", stateSchemaVersion, nullptr);
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destination);
+}
+
+void HalvexAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // Every stored version loads the same way; a state from before the version stamp is accepted.
+    const auto state = juce::ValueTree::fromXml (*xml);
+    if (state.isValid())
+        apvts.replaceState (state);
+}

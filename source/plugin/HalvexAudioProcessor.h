@@ -1,0 +1,105 @@
+#pragma once
+
+#include "../engine/ProbeRing.h"
+#include "../parameters/ParamCache.h"
+#include "EngineSettings.h"
+#include "LevelFollower.h"
+#include "OutputMeter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The plug-in as the host sees it: parameters, state, the audio callback and the readouts the
+    editor polls.
+
+    Audio thread: processBlock (under the host's callback lock). Message thread: construction, state,
+    and a 4 Hz timer that re-prepares the engine when oversampling or latency class change (inside
+    the callback lock, so it never overlaps a block) and reports the new latency afterwards.
+    Everything the editor reads while audio runs is a relaxed atomic: a reader may see a value one
+    block old, never a torn or racy one. */
+class HalvexAudioProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    using OutputMeter = hx::OutputMeter;
+    using LevelFollower = hx::LevelFollower;
+
+    HalvexAudioProcessor();
+    ~HalvexAudioProcessor() override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    const juce::String getName() const override { return "Halvex Saturation"; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    // Presets are the plug-in's own; the host sees a single program.
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    /** Snapshots the parameters into station records and rack settings. Audio thread, every block. */
+    void pushParameters();
+
+    /** Re-prepares the engine when oversampling or latency class changed; true when it did. */
+    bool applyEngineConfigIfChanged();
+
+    // message thread -------------------------------------------------------------------------
+    juce::AudioProcessorValueTreeState apvts;
+    hx::ParamCache cache;
+
+    // audio thread (read by tests and, later, the engine) -------------------------------------
+    double lastSampleRate = 48000.0;
+    int lastBlockSize = 512;
+    int appliedOsChoice = -1;
+    int appliedLatencyClass = -1;
+    /** The oversampling factor the engine runs at after the latency class's cap. */
+    int appliedOsFactor = 1;
+    hx::ChainConfig lastConfig;
+    /** The station records of the last block, with the push macro applied. */
+    std::array<hx::ModuleParams, hx::numStations> stationParams {};
+    LevelFollower inputFollower, outputFollower;
+    OutputMeter outputMeter;
+
+    // editor surface: written by the audio thread, read anywhere -------------------------------
+    std::array<std::atomic<int>, hx::numStations> displayOrder { 0, 1, 2, 3, 4, 5 };
+    hx::ProbeRing inputRing, outputRing;
+    std::array<std::atomic<float>, hx::numStations> stationGrDb {};
+    std::array<std::atomic<float>, hx::numStations> stationCrestBackDb {};
+    std::array<std::atomic<float>, hx::numStations> stationAutoStageDb {};
+    std::array<std::atomic<bool>, hx::numStations> stationAutoStageSettled {};
+    std::atomic<float> inputCrestDb { 0.0f }, outputCrestDb { 0.0f };
+    std::atomic<float> autoGainDb { 0.0f };
+    std::atomic<float> inputPeakDb { -100.0f }, outputPeakDb { -100.0f };
+    std::atomic<bool> autoGainMatched { true };
+    std::atomic<float> outShortCrestDb { 0.0f }, outLongCrestDb { 0.0f }, outRangeDb { 0.0f };
+    std::atomic<float> outHotPercent { 0.0f }, outOvershootDb { 0.0f };
+    std::atomic<int> outMaxRunSamples { 0 };
+    /** Slow linear peak of the input, held through silence. */
+    std::atomic<float> sourcePeak { 0.0f };
+
+private:
+    void timerCallback() override;
+    hx::EngineSettings requestedEngineSettings() const;
+    void configureEngine (const hx::EngineSettings& settings);
+    void updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels);
+    void updateOutputReadouts();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvexAudioProcessor)
+};

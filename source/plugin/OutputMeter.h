@@ -1,0 +1,33 @@
+#pragma once
+
+namespace hx
+{
+/** Statistics of the processor's final output: short and long crest, loudness range, the share of
+    hot samples and the overshoot above a ceiling with the longest run of samples over it. Counts
+    are leaky so that the figures follow the programme. Audio thread only. */
+struct OutputMeter
+{
+    double msFast = 0.0, msSlow = 0.0;
+    double coefFast = 0.0, coefSlow = 0.0;
+    double peak = 0.0;
+    double loudHigh = 0.0, loudLow = 0.0;
+    bool loudInit = false;
+    double hotCount = 0.0, totalCount = 0.0;
+    double maxOverDb = 0.0;
+    int run = 0;
+    double maxRun = 0.0;
+
+    /** Sets the coefficients for a sample rate and clears every statistic. */
+    void prepare (double sampleRate);
+
+    void push (float x, double ceiling) noexcept;
+
+    struct Figures
+    {
+        float shortCrestDb = 0.0f, longCrestDb = 0.0f, rangeDb = 0.0f, hotPercent = 0.0f;
+    };
+
+    /** The crest, range and hot figures; all 0 while the output is near silent. */
+    Figures figures() const noexcept;
+};
+} // namespace hx

@@ -1,0 +1,300 @@
+#include "Commands.h"
+
+#include "DemoSignal.h"
+#include "HostedParameters.h"
+#include "PluginLoader.h"
+#include "SignalStats.h"
+#include "WavFiles.h"
+
+#include <iostream>
+
+namespace hx::render
+{
+namespace
+{
+    constexpr double defaultSampleRate = 48000.0;
+
+    int fail (const juce::String& message)
+    {
+        std::cerr << "halvex-render: error: " << message << std::endl;
+        return 1;
+    }
+
+    void print (const juce::String& line) { std::cout << line << std::endl; }
+
+    juce::String formatName (PluginFormat format) { return format == PluginFormat::vst3 ? "VST3" : "LV2"; }
+
+    juce::String dbText (double db) { return juce::String (db, 2); }
+
+    /** The plug-in, loaded, with its parameters checked against the table and the command line's
+        state and settings applied. */
+    struct Session
+    {
+        LoadedPlugin plugin;
+        std::optional<HostedParameters> parameters;
+    };
+
+    std::optional<Session> openSession (const Options& options, double sampleRate, int numChannels, juce::String& error)
+    {
+        const auto bundle = options.pluginPath.isNotEmpty()
+                                ? juce::File::getCurrentWorkingDirectory().getChildFile (options.pluginPath)
+                                : defaultBundle (options.format);
+
+        auto loaded = loadPlugin (options.format, bundle, sampleRate, options.blockSize, error);
+        if (! loaded)
+            return std::nullopt;
+
+        Session session { std::move (*loaded), std::nullopt };
+        auto& instance = *session.plugin.instance;
+
+        const auto channels = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (channels);
+        layout.outputBuses.add (channels);
+        if (! instance.setBusesLayout (layout))
+        {
+            error = "the plug-in refuses " + channels.getDescription() + " in and out";
+            return std::nullopt;
+        }
+
+        session.parameters = HostedParameters::bind (instance, error);
+        if (! session.parameters)
+            return std::nullopt;
+
+        if (options.stateFile.isNotEmpty())
+        {
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.stateFile);
+            juce::MemoryBlock state;
+            if (! file.existsAsFile() || ! file.loadFileAsData (state) || state.isEmpty())
+            {
+                error = "cannot read the state file '" + file.getFullPathName() + "'";
+                return std::nullopt;
+            }
+            instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        }
+
+        for (const auto& assignment : options.settings)
+            if (! session.parameters->set (assignment, error))
+                return std::nullopt;
+
+        return session;
+    }
+
+    int info (const Options& options)
+    {
+        juce::String error;
+        auto session = openSession (options, defaultSampleRate, 2, error);
+        if (! session)
+            return fail (error);
+
+        auto& instance = *session->plugin.instance;
+        const auto& description = session->plugin.description;
+
+        struct NamedLayout
+        {
+            const char* name;
+            juce::AudioChannelSet input, output;
+        };
+        const NamedLayout layouts[] {
+            { "stereo -> stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() },
+            { "mono -> mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono() },
+            { "mono -> stereo", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo() },
+            { "stereo -> mono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() },
+            { "5.1 -> 5.1", juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1() },
+        };
+
+        juce::StringArray accepted, refused;
+        for (const auto& candidate : layouts)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (candidate.input);
+            layout.outputBuses.add (candidate.output);
+            (instance.checkBusesLayoutSupported (layout) ? accepted : refused).add (candidate.name);
+        }
+
+        instance.prepareToPlay (defaultSampleRate, options.blockSize);
+
+        print ("bundle:      " + session->plugin.bundle.getFullPathName() + " (" + formatName (options.format) + ")");
+        print ("name:        " + description.name);
+        print ("vendor:      " + description.manufacturerName);
+        print ("version:     " + description.version);
+        print ("categories:  " + description.category);
+        print ("accepts:     " + accepted.joinIntoString (", "));
+        print ("refuses:     " + refused.joinIntoString (", "));
+        print ("latency:     " + juce::String (instance.getLatencySamples()) + " samples at "
+               + juce::String (defaultSampleRate, 0) + " Hz");
+        print ("parameters:  " + juce::String (parameterSpecs().size()) + " (all found and named as expected)");
+
+        instance.releaseResources();
+        return 0;
+    }
+
+    void printParameters (const HostedParameters& parameters)
+    {
+        const auto& specs = parameterSpecs();
+        for (size_t i = 0; i < specs.size(); ++i)
+        {
+            auto* parameter = parameters.parameter (static_cast<int> (i));
+            const auto label = parameter->getLabel();
+            const auto withLabel = [&] (const juce::String& text) { return label.isEmpty() ? text : text + " " + label; };
+            print (juce::String (i).paddedLeft (' ', 3) + "  " + specs[i].id.paddedRight (' ', 18) + "  "
+                   + specs[i].name.paddedRight (' ', 30) + "  default " + withLabel (parameter->getText (parameter->getDefaultValue(), 64))
+                   + "  now " + withLabel (parameter->getCurrentValueAsText()));
+        }
+    }
+
+    int params (const Options& options)
+    {
+        juce::String error;
+        auto session = openSession (options, defaultSampleRate, 2, error);
+        if (! session)
+            return fail (error);
+
+        printParameters (*session->parameters);
+        return 0;
+    }
+
+    int state (const Options& options)
+    {
+        if (options.arguments.size() != 2 || (options.arguments[0] != "save" && options.arguments[0] != "load"))
+            return fail ("use 'state save FILE' or 'state load FILE'");
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.arguments[1]);
+        auto loadOptions = options;
+
+        if (options.arguments[0] == "load")
+        {
+            if (options.stateFile.isNotEmpty())
+                return fail ("'state load' takes the file as its argument, not --state");
+            loadOptions.stateFile = options.arguments[1];
+        }
+
+        juce::String error;
+        auto session = openSession (loadOptions, defaultSampleRate, 2, error);
+        if (! session)
+            return fail (error);
+
+        if (options.arguments[0] == "load")
+        {
+            printParameters (*session->parameters);
+            return 0;
+        }
+
+        juce::MemoryBlock blob;
+        session->plugin.instance->getStateInformation (blob);
+        if (blob.isEmpty())
+            return fail ("the plug-in returned an empty state");
+
+        if (! writeFileAtomically (file, blob, error))
+            return fail (error);
+
+        print ("wrote " + juce::String (blob.getSize()) + " bytes of state to " + file.getFullPathName());
+        return 0;
+    }
+
+    /** Runs audio through the plug-in in host-sized blocks, feeding silence after the end for as
+        long as the plug-in's latency, and returns the output aligned with the input. */
+    juce::AudioBuffer<float> process (juce::AudioPluginInstance& instance, const Audio& input, int blockSize, int latency)
+    {
+        const auto numChannels = input.samples.getNumChannels();
+        const auto numSamples = input.samples.getNumSamples();
+        juce::AudioBuffer<float> output (numChannels, numSamples);
+        juce::AudioBuffer<float> block (numChannels, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < numSamples + latency; start += blockSize)
+        {
+            const auto length = std::min (blockSize, numSamples + latency - start);
+            block.setSize (numChannels, length, false, false, true);
+            block.clear();
+
+            const auto available = std::clamp (numSamples - start, 0, length);
+            for (int channel = 0; channel < numChannels; ++channel)
+                if (available > 0)
+                    block.copyFrom (channel, 0, input.samples, channel, start, available);
+
+            instance.processBlock (block, midi);
+            midi.clear();
+
+            // Sample i of the block is output sample start + i - latency.
+            const auto skip = std::max (0, latency - start);
+            const auto destination = start + skip - latency;
+            const auto count = std::min (length - skip, numSamples - destination);
+            for (int channel = 0; channel < numChannels && count > 0; ++channel)
+                output.copyFrom (channel, destination, block, channel, skip, count);
+        }
+        return output;
+    }
+
+    int render (const Options& options)
+    {
+        if (options.arguments.isEmpty() || options.arguments.size() > 2)
+            return fail ("use 'render [IN.wav] OUT.wav'");
+
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        const auto outputFile = cwd.getChildFile (options.arguments[options.arguments.size() - 1]);
+        const auto hasInput = options.arguments.size() == 2;
+
+        juce::String error;
+        Audio input;
+        if (hasInput)
+        {
+            auto read = readWav (cwd.getChildFile (options.arguments[0]), error);
+            if (! read)
+                return fail (error);
+            input = std::move (*read);
+
+            if (options.sampleRate && *options.sampleRate != input.sampleRate)
+                return fail ("the input runs at " + juce::String (input.sampleRate) + " Hz; --rate only sets the demo's rate");
+        }
+        else
+            input = makeDemoSignal (options.sampleRate.value_or (defaultSampleRate));
+
+        if (outputFile.isDirectory())
+            return fail ("'" + outputFile.getFullPathName() + "' is a folder");
+
+        auto session = openSession (options, input.sampleRate, input.samples.getNumChannels(), error);
+        if (! session)
+            return fail (error);
+
+        auto& instance = *session->plugin.instance;
+        instance.prepareToPlay (input.sampleRate, options.blockSize);
+        const auto latency = instance.getLatencySamples();
+
+        Audio output;
+        output.sampleRate = input.sampleRate;
+        output.samples = process (instance, input, options.blockSize, latency);
+        instance.releaseResources();
+
+        if (! writeWavAtomically (outputFile, output, error))
+            return fail (error);
+
+        const auto in = measure (input.samples);
+        const auto out = measure (output.samples);
+        print ("rendered " + juce::String (hasInput ? options.arguments[0] : juce::String ("the demo")) + " through "
+               + session->plugin.bundle.getFullPathName() + " (" + formatName (options.format) + ") at "
+               + juce::String (input.sampleRate, 0) + " Hz in blocks of " + juce::String (options.blockSize));
+        print ("input:   peak " + dbText (in.peakDb) + " dBFS, crest " + dbText (in.crestDb) + " dB");
+        print ("output:  peak " + dbText (out.peakDb) + " dBFS, crest " + dbText (out.crestDb) + " dB");
+        print ("latency: " + juce::String (latency) + " samples (compensated in the output)");
+        print ("wrote " + outputFile.getFullPathName());
+        return 0;
+    }
+} // namespace
+
+int runCommand (const Options& options)
+{
+    if (options.command == "help")
+    {
+        std::cout << usage();
+        return 0;
+    }
+    if (options.command == "info")
+        return info (options);
+    if (options.command == "params")
+        return params (options);
+    if (options.command == "state")
+        return state (options);
+    return render (options);
+}
+} // namespace hx::render

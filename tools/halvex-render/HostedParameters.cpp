@@ -1,0 +1,168 @@
+#include "HostedParameters.h"
+
+namespace hx::render
+{
+namespace
+{
+    /** IDs a mistyped one may have meant: those with the same suffix ("saturation_drive" suggests
+        every "_drive") or the same beginning ("sat" suggests "sat_bypass", "sat_mix", ...). */
+    juce::StringArray similarIds (const juce::String& id)
+    {
+        constexpr int maximumSuggestions = 6;
+        const auto suffix = id.fromFirstOccurrenceOf ("_", true, false);
+        juce::StringArray similar;
+
+        for (const auto& spec : parameterSpecs())
+            if ((suffix.isNotEmpty() && spec.id.endsWith (suffix)) || spec.id.startsWith (id))
+                similar.add (spec.id);
+
+        similar.removeRange (maximumSuggestions, similar.size());
+        return similar;
+    }
+
+    bool parsePlainNumber (const juce::String& text, float& value)
+    {
+        const auto trimmed = text.trim();
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
+            return false;
+        value = trimmed.getFloatValue();
+        return std::isfinite (value);
+    }
+
+    /** The plain value of "VALUE" for a parameter (a choice's index, a switch's 0 or 1), or nothing
+        with an error when it is not one the parameter takes. */
+    std::optional<float> plainValue (const ParameterSpec& spec, const juce::String& valueText, juce::String& error)
+    {
+        float value = 0.0f;
+
+        if (spec.kind == ParameterKind::choice)
+        {
+            const auto byName = spec.choices.indexOf (valueText.trim(), true);
+            if (byName >= 0)
+                return static_cast<float> (byName);
+
+            if (! parsePlainNumber (valueText, value) || value != std::floor (value) || value < 0.0f
+                || value >= static_cast<float> (spec.choices.size()))
+            {
+                error = spec.id + " takes a choice index from 0 to " + juce::String (spec.choices.size() - 1)
+                        + " or one of: " + spec.choices.joinIntoString (", ") + " (not '" + valueText + "')";
+                return std::nullopt;
+            }
+            return value;
+        }
+
+        if (spec.kind == ParameterKind::boolean)
+        {
+            const auto lower = valueText.trim().toLowerCase();
+            if (lower == "1" || lower == "on" || lower == "true")
+                return 1.0f;
+            if (lower == "0" || lower == "off" || lower == "false")
+                return 0.0f;
+            error = spec.id + " is a switch: use 0 or 1 (not '" + valueText + "')";
+            return std::nullopt;
+        }
+
+        if (! parsePlainNumber (valueText, value))
+        {
+            error = spec.id + " takes a number, not '" + valueText + "'";
+            return std::nullopt;
+        }
+
+        if (value < spec.range.start || value > spec.range.end)
+        {
+            error = "value " + valueText.trim() + " is out of range for " + spec.id + " (" + juce::String (spec.range.start)
+                    + " to " + juce::String (spec.range.end) + (spec.unit.isNotEmpty() ? " " + spec.unit : "") + ")";
+            return std::nullopt;
+        }
+        return value;
+    }
+} // namespace
+
+std::optional<HostedParameters> HostedParameters::bind (juce::AudioPluginInstance& instance, juce::String& error)
+{
+    constexpr const char* lv2UriPrefix = "urn:halvex:saturation:";
+    const auto& specs = parameterSpecs();
+    const auto& hosted = instance.getParameters();
+
+    HostedParameters bound;
+    bound.byTableIndex.assign (specs.size(), nullptr);
+
+    bound.isLv2 = instance.getPluginDescription().pluginFormatName == "LV2";
+    for (int i = 0; i < hosted.size(); ++i)
+    {
+        auto tableIndex = i;
+        if (bound.isLv2)
+        {
+            const auto id = instance.getHostedParameter (i)->getParameterID();
+            if (! id.contains (lv2UriPrefix))
+                continue; // a port of the host's own, such as "enabled"
+            tableIndex = parameterIndex (id.fromFirstOccurrenceOf (lv2UriPrefix, false, false));
+        }
+
+        if (tableIndex < 0 || tableIndex >= static_cast<int> (specs.size()))
+        {
+            error = "the plug-in has a parameter this tool does not know ('" + hosted[i]->getName (256)
+                    + "'; a different version?)";
+            return std::nullopt;
+        }
+        bound.byTableIndex[static_cast<size_t> (tableIndex)] = hosted[i];
+    }
+
+    for (size_t i = 0; i < specs.size(); ++i)
+    {
+        const auto* parameter = bound.byTableIndex[i];
+        const auto name = parameter != nullptr ? parameter->getName (256) : juce::String ("nothing");
+        if (name != specs[i].name)
+        {
+            error = "parameter " + juce::String (i) + " (" + specs[i].id + ") is '" + name + "' in the plug-in but '"
+                    + specs[i].name + "' in this tool (a different version?)";
+            return std::nullopt;
+        }
+    }
+    return bound;
+}
+
+juce::AudioProcessorParameter* HostedParameters::parameter (int index) const
+{
+    return byTableIndex[static_cast<size_t> (index)];
+}
+
+bool HostedParameters::set (const juce::String& assignment, juce::String& error)
+{
+    if (! assignment.contains ("="))
+    {
+        error = "--set takes ID=VALUE, not '" + assignment + "'";
+        return false;
+    }
+
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto valueText = assignment.fromFirstOccurrenceOf ("=", false, false);
+    const auto index = parameterIndex (id);
+
+    if (index < 0)
+    {
+        const auto similar = similarIds (id);
+        error = "unknown parameter ID '" + id + "'"
+                + (similar.isEmpty() ? juce::String() : " (did you mean " + similar.joinIntoString (", ") + "?)");
+        return false;
+    }
+
+    const auto& spec = parameterSpecs()[static_cast<size_t> (index)];
+    const auto plain = plainValue (spec, valueText, error);
+    if (! plain)
+        return false;
+
+    auto* hosted = parameter (index);
+    if (isLv2)
+    {
+        // An LV2 host's normalised value is linear over the plain range the bundle declares.
+        hosted->setValueNotifyingHost (juce::jmap (*plain, spec.range.start, spec.range.end, 0.0f, 1.0f));
+    }
+    else
+    {
+        // A VST3 parameter's normalised value is the plug-in's own, skew included: the table's range.
+        hosted->setValueNotifyingHost (spec.range.convertTo0to1 (*plain));
+    }
+    return true;
+}
+} // namespace hx::render

@@ -1,0 +1,139 @@
+#include "Options.h"
+
+namespace hx::render
+{
+namespace
+{
+    constexpr int maximumBlockSize = 1 << 16;
+
+    bool parseNumber (const juce::String& text, double& value)
+    {
+        const auto trimmed = text.trim();
+        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
+            return false;
+        value = trimmed.getDoubleValue();
+        return std::isfinite (value);
+    }
+} // namespace
+
+juce::String usage()
+{
+    return "usage: halvex-render [--format vst3|lv2] [--plugin PATH] COMMAND ...\n"
+           "\n"
+           "Loads the built Halvex Saturation bundle as a host does and drives it.\n"
+           "\n"
+           "commands:\n"
+           "  info                          identity, accepted bus layouts, latency, parameter count\n"
+           "  params                        index, ID, name, default and current text of every parameter\n"
+           "  render [IN.wav] OUT.wav       process a WAV file (or the built-in demo) in host-sized blocks\n"
+           "  state save FILE               write the plug-in's state blob\n"
+           "  state load FILE               restore a state blob and list the parameters\n"
+           "\n"
+           "options:\n"
+           "  --format vst3|lv2             which bundle to load (default vst3)\n"
+           "  --plugin PATH                 bundle to load (default: the installed one, else the build's)\n"
+           "  --set ID=VALUE                set a parameter to a plain value (repeatable), e.g. sat_drive=12\n"
+           "  --state FILE                  restore this state blob before any --set\n"
+           "  --rate HZ                     sample rate of the demo signal (default 48000)\n"
+           "  --block N                     host block size (default 512)\n";
+}
+
+std::optional<Options> parseOptions (const juce::StringArray& args, juce::String& error)
+{
+    Options options;
+    juce::StringArray words;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto takesValue = arg == "--format" || arg == "--plugin" || arg == "--set" || arg == "--rate"
+                                || arg == "--block" || arg == "--state";
+
+        if (arg == "--help" || arg == "-h")
+        {
+            options.command = "help";
+            return options;
+        }
+
+        if (takesValue)
+        {
+            if (i + 1 >= args.size())
+            {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+
+            const auto value = args[++i];
+
+            if (arg == "--format")
+            {
+                if (value.equalsIgnoreCase ("vst3"))
+                    options.format = PluginFormat::vst3;
+                else if (value.equalsIgnoreCase ("lv2"))
+                    options.format = PluginFormat::lv2;
+                else
+                {
+                    error = "unknown format '" + value + "' (use vst3 or lv2)";
+                    return std::nullopt;
+                }
+            }
+            else if (arg == "--plugin")
+                options.pluginPath = value;
+            else if (arg == "--set")
+                options.settings.add (value);
+            else if (arg == "--state")
+                options.stateFile = value;
+            else if (arg == "--rate")
+            {
+                double rate = 0.0;
+                if (! parseNumber (value, rate) || rate < 8000.0 || rate > 768000.0)
+                {
+                    error = "--rate must be a sample rate between 8000 and 768000 Hz, not '" + value + "'";
+                    return std::nullopt;
+                }
+                options.sampleRate = rate;
+            }
+            else // --block
+            {
+                double block = 0.0;
+                if (! parseNumber (value, block) || block < 1.0 || block > maximumBlockSize
+                    || block != std::floor (block))
+                {
+                    error = "--block must be a whole number from 1 to " + juce::String (maximumBlockSize) + ", not '"
+                            + value + "'";
+                    return std::nullopt;
+                }
+                options.blockSize = static_cast<int> (block);
+            }
+            continue;
+        }
+
+        if (arg.startsWith ("-") && arg.length() > 1)
+        {
+            error = "unknown option '" + arg + "'";
+            return std::nullopt;
+        }
+
+        words.add (arg);
+    }
+
+    if (words.isEmpty())
+    {
+        error = "no command given (try --help)";
+        return std::nullopt;
+    }
+
+    options.command = words[0];
+    words.remove (0);
+    options.arguments = words;
+
+    const juce::StringArray commands { "info", "params", "render", "state" };
+    if (! commands.contains (options.command))
+    {
+        error = "unknown command '" + options.command + "' (try --help)";
+        return std::nullopt;
+    }
+
+    return options;
+}
+} // namespace hx::render

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace hx::render
+{
+enum class PluginFormat
+{
+    vst3,
+    lv2
+};
+
+/** A command line, parsed. Options may stand anywhere; what remains are the command's words. */
+struct Options
+{
+    juce::String command;       // "info", "params", "render", "state", "help"
+    juce::StringArray arguments; // the positional words after the command
+    PluginFormat format = PluginFormat::vst3;
+    juce::String pluginPath;    // empty: the installed bundle, else the one this tool was built with
+    juce::StringArray settings; // "ID=VALUE" of every --set
+    std::optional<double> sampleRate;
+    int blockSize = 512;
+    juce::String stateFile;
+};
+
+/** Parses argv[1..]; on failure returns nothing and sets a one-line error. */
+std::optional<Options> parseOptions (const juce::StringArray& args, juce::String& error);
+
+/** The usage text. */
+juce::String usage();
+} // namespace hx::render
