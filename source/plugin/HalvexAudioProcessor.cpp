@@ -1,7 +1,7 @@
 #include "HalvexAudioProcessor.h"
 
-#include "../engine/CanonicalOrder.h"
-#include "../parameters/ParameterLayout.h"
+#include "engine/CanonicalOrder.h"
+#include "parameters/ParameterLayout.h"
 #include "PushMacro.h"
 
 namespace

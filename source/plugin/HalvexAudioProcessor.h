@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../engine/ProbeRing.h"
-#include "../parameters/ParamCache.h"
+#include "engine/ProbeRing.h"
+#include "parameters/ParamCache.h"
 #include "EngineSettings.h"
 #include "LevelFollower.h"
 #include "OutputMeter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../parameters/ModuleParams.h"
+#include "parameters/ModuleParams.h"
 
 namespace hx
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../source/parameters/ParameterSpecs.h"
+#include "parameters/ParameterSpecs.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "HostedParameters.h"
+#include "PluginLoader.h"
+
+#include <gtest/gtest.h>
+
+namespace hx::test
+{
+/** The built bundle, loaded by JUCE's hosting, with its parameters bound to the table. */
+struct HostedPlugin
+{
+    render::LoadedPlugin plugin;
+    std::optional<render::HostedParameters> parameters;
+
+    juce::AudioPluginInstance& instance() const { return *plugin.instance; }
+
+    /** Sets a plain value as the host tool does; fails the test on a bad assignment. */
+    void set (const juce::String& assignment);
+
+    /** The 323 normalised values in table order. */
+    std::vector<float> values() const;
+};
+
+/** Loads a bundle (stereo in and out); fails the current test and returns nothing on error. */
+std::optional<HostedPlugin> loadBundle (render::PluginFormat format, double sampleRate = 48000.0, int blockSize = 512);
+
+/** A few seconds' worth of deterministic stereo programme: a tone under noise bursts. */
+juce::AudioBuffer<float> programme (int numChannels, int numSamples);
+
+/** Runs a buffer through the instance in blocks of the given size and returns the output. */
+juce::AudioBuffer<float> processInBlocks (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input, int blockSize);
+
+/** A VST3 host's state blob with the "schemaVersion" property removed from the plug-in's own state,
+    as a state saved by a version that did not stamp it would be. */
+juce::MemoryBlock withoutSchemaVersion (const juce::MemoryBlock& vst3HostState);
+
+/** The plug-in's own state XML inside a VST3 host's state blob. */
+std::unique_ptr<juce::XmlElement> pluginStateInside (const juce::MemoryBlock& vst3HostState);
+} // namespace hx::test

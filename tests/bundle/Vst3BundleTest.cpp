@@ -1,0 +1,187 @@
+#include "bundle/BundleFixture.h"
+
+namespace
+{
+using hx::render::PluginFormat;
+using hx::test::HostedPlugin;
+
+class Vst3Bundle : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        hosted = hx::test::loadBundle (PluginFormat::vst3);
+        ASSERT_TRUE (hosted.has_value());
+    }
+
+    juce::AudioProcessorParameter& parameter (const char* id) const
+    {
+        return *hosted->parameters->parameter (hx::parameterIndex (id));
+    }
+
+    std::optional<HostedPlugin> hosted;
+};
+
+TEST_F (Vst3Bundle, Identity)
+{
+    const auto& description = hosted->plugin.description;
+    EXPECT_EQ (description.name, "Halvex Saturation");
+    EXPECT_EQ (description.manufacturerName, "Halvex");
+    EXPECT_EQ (description.version, "1.2.1");
+    EXPECT_EQ (description.category, "Fx|Dynamics|Distortion");
+    EXPECT_FALSE (description.isInstrument);
+
+    auto& instance = hosted->instance();
+    EXPECT_EQ (instance.getName(), "Halvex Saturation");
+    EXPECT_FALSE (instance.acceptsMidi());
+    EXPECT_FALSE (instance.producesMidi());
+    EXPECT_TRUE (instance.hasEditor());
+}
+
+// Binding already checked every one of the 323 names against the table in host order; the
+// landmarks here are written out so that the table itself is checked too.
+TEST_F (Vst3Bundle, ParametersInHostOrder)
+{
+    const auto& parameters = hosted->instance().getParameters();
+    ASSERT_EQ (parameters.size(), 323);
+    EXPECT_EQ (parameters[0]->getName (100), "Fast Comp Bypass");
+    EXPECT_EQ (parameters[48]->getName (100), "Fast Comp Emph Route");
+    EXPECT_EQ (parameters[294]->getName (100), "Push");
+    EXPECT_EQ (parameters[303]->getName (100), "Fast Comp Emph Scope");
+    EXPECT_EQ (parameters[309]->getName (100), "Input Trim");
+    EXPECT_EQ (parameters[322]->getName (100), "Spare 12");
+}
+
+TEST_F (Vst3Bundle, BypassParameterIsTheHostsBypass)
+{
+    EXPECT_EQ (hosted->instance().getBypassParameter(), &parameter ("bypass"));
+}
+
+struct TextCase
+{
+    const char* assignment; // empty value: the default
+    const char* text;
+    const char* label;
+};
+
+class Vst3BundleTexts : public Vst3Bundle, public testing::WithParamInterface<TextCase>
+{
+};
+
+// What a host shows: every kind of parameter, its step and its label.
+TEST_P (Vst3BundleTexts, HostSeesValueTextAndLabel)
+{
+    const juce::String assignment (GetParam().assignment);
+    const auto id = assignment.upToFirstOccurrenceOf ("=", false, false);
+    auto& p = parameter (id.toRawUTF8());
+
+    if (assignment.contains ("="))
+        hosted->set (assignment);
+    else
+        p.setValue (p.getDefaultValue());
+
+    EXPECT_EQ (p.getCurrentValueAsText(), juce::String (GetParam().text)) << assignment;
+    EXPECT_EQ (p.getLabel(), juce::String (GetParam().label)) << assignment;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryKind,
+                          Vst3BundleTexts,
+                          testing::Values (TextCase { "fast_bypass", "On", "" },
+                                           TextCase { "sat_bypass", "Off", "" },
+                                           TextCase { "slow_model", "Smooth Bus", "" },
+                                           TextCase { "up_eq0_type", "Bell", "" },
+                                           TextCase { "up_eq1_type", "Off", "" },
+                                           TextCase { "latency_class", "Normal", "" },
+                                           TextCase { "autogain_mode", "Auto (Static)", "" },
+                                           TextCase { "up_eq0_g", "-6.0", "dB" },
+                                           TextCase { "sat_eq2_f", "3000.0", "Hz" },
+                                           TextCase { "fast_mix", "100.0", "%" },
+                                           TextCase { "fast_ratio", "4.0", ":1" },
+                                           TextCase { "fast_mus_note", "A2 (110.0 Hz)", "" },
+                                           TextCase { "fast_mus_note=69", "A4 (440.0 Hz)", "" },
+                                           TextCase { "fast_eq0_q=1.234", "1.23", "" },
+                                           TextCase { "fast_eq0_g=1.234", "1.2", "dB" },
+                                           TextCase { "fast_look=2.347", "2.35", "ms" },
+                                           TextCase { "fast_nbox=3", "3", "" },
+                                           TextCase { "fast_attack=2", "2.0", "ms" },
+                                           TextCase { "os_factor=16x", "16x", "" },
+                                           TextCase { "clip_emph_scope=0", "This station", "" },
+                                           TextCase { "spare_07=0.5", "0.50", "" }));
+
+TEST_F (Vst3Bundle, AcceptsMonoAndStereoOnly)
+{
+    auto& instance = hosted->instance();
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    using Set = juce::AudioChannelSet;
+
+    EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+}
+
+class Vst3BundleState : public Vst3Bundle, public testing::WithParamInterface<bool>
+{
+};
+
+TEST_P (Vst3BundleState, ChangedInstanceRestoresInFreshOne)
+{
+    const auto stripVersion = GetParam();
+    for (const auto* assignment : { "sat_drive=12.5", "clip_bypass=0", "lim_model=Wall", "os_factor=1", "up_eq2_f=440",
+                                    "fast_mus_note=60", "spare_03=0.25", "in_gain=-3" })
+        hosted->set (assignment);
+
+    juce::MemoryBlock state;
+    hosted->instance().getStateInformation (state);
+    const auto pluginState = hx::test::pluginStateInside (state);
+    ASSERT_NE (pluginState, nullptr);
+    EXPECT_EQ (pluginState->getIntAttribute ("schemaVersion"), 1);
+
+    if (stripVersion)
+    {
+        state = hx::test::withoutSchemaVersion (state);
+        ASSERT_FALSE (hx::test::pluginStateInside (state)->hasAttribute ("schemaVersion"));
+    }
+
+    auto fresh = hx::test::loadBundle (PluginFormat::vst3);
+    ASSERT_TRUE (fresh.has_value());
+    ASSERT_NE (fresh->values(), hosted->values()) << "the changes must be visible for the test to mean anything";
+
+    fresh->instance().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const auto restored = fresh->values();
+    const auto original = hosted->values();
+    for (size_t i = 0; i < original.size(); ++i)
+        EXPECT_FLOAT_EQ (restored[i], original[i]) << hx::parameterSpecs()[i].id;
+}
+
+INSTANTIATE_TEST_SUITE_P (WithAndWithoutSchemaVersion, Vst3BundleState, testing::Bool());
+
+// With every station bypassed at 1x in the Live class and no automatic gain, the plug-in is a
+// pure delay of its reported latency.
+TEST_F (Vst3Bundle, NeutralSettingsPassAudioThrough)
+{
+    for (const auto* prefix : { "fast", "slow", "up", "sat", "lim", "clip" })
+        hosted->set (juce::String (prefix) + "_bypass=1");
+    hosted->set ("autogain_mode=Off");
+    hosted->set ("latency_class=Live");
+    hosted->set ("os_factor=1x");
+
+    auto& instance = hosted->instance();
+    instance.prepareToPlay (48000.0, 512);
+    const auto latency = instance.getLatencySamples();
+
+    const auto input = hx::test::programme (2, 48000);
+    const auto output = hx::test::processInBlocks (instance, input, 512);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = latency; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i - latency), 1e-6f) // -120 dB
+                << "channel " << channel << ", sample " << i << ", latency " << latency;
+}
+} // namespace

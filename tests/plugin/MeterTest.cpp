@@ -1,0 +1,102 @@
+#include "plugin/LevelFollower.h"
+#include "plugin/OutputMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr double twoPi = 6.283185307179586;
+
+float sine (int i, double frequency = 997.0) { return static_cast<float> (std::sin (twoPi * frequency * i / sampleRate)); }
+
+TEST (OutputMeter, CountsRunsAndOvershootAboveTheCeiling)
+{
+    hx::OutputMeter meter;
+    meter.prepare (sampleRate);
+
+    for (const float x : { 1.1f, -1.1f, 1.1f, 1.0f, 1.2f, 1.2f, 0.5f })
+        meter.push (x, 1.0);
+
+    EXPECT_EQ (std::lround (meter.maxRun), 3); // the sample at exactly 0 dBFS ended the first run
+    EXPECT_NEAR (meter.maxOverDb, 20.0 * std::log10 (1.2), 1e-4);
+    EXPECT_EQ (meter.run, 0);
+}
+
+TEST (OutputMeter, FullScaleIsNotAnOver)
+{
+    hx::OutputMeter meter;
+    meter.prepare (sampleRate);
+    for (int i = 0; i < 1000; ++i)
+        meter.push (i % 2 == 0 ? 1.0f : -1.0f, 1.0);
+
+    EXPECT_EQ (meter.maxRun, 0.0);
+    EXPECT_EQ (meter.maxOverDb, 0.0);
+}
+
+// A full-scale sine: crest 3.01 dB on both time scales, and |sin| spends
+// 1 - (2 / pi) asin (0.891) = 30.0 % of its time above the hot threshold.
+TEST (OutputMeter, SteadySineFigures)
+{
+    hx::OutputMeter meter;
+    meter.prepare (sampleRate);
+    for (int i = 0; i < static_cast<int> (20 * sampleRate); ++i)
+        meter.push (sine (i), 1.0);
+
+    const auto figures = meter.figures();
+    EXPECT_NEAR (figures.shortCrestDb, 3.01f, 0.05f);
+    EXPECT_NEAR (figures.longCrestDb, 3.01f, 0.05f);
+    EXPECT_NEAR (figures.hotPercent, 30.0f, 0.3f);
+}
+
+TEST (OutputMeter, SilenceGivesZeroFigures)
+{
+    hx::OutputMeter meter;
+    meter.prepare (sampleRate);
+    for (int i = 0; i < 1000; ++i)
+        meter.push (0.0f, 1.0);
+
+    const auto figures = meter.figures();
+    EXPECT_EQ (figures.shortCrestDb, 0.0f);
+    EXPECT_EQ (figures.hotPercent, 0.0f);
+}
+
+TEST (OutputMeter, NonFiniteSamplesDoNotStick)
+{
+    hx::OutputMeter meter;
+    meter.prepare (sampleRate);
+    meter.push (std::numeric_limits<float>::quiet_NaN(), 1.0);
+    meter.push (std::numeric_limits<float>::infinity(), 1.0);
+    for (int i = 0; i < 48000; ++i)
+        meter.push (0.5f * sine (i), 1.0);
+
+    const auto figures = meter.figures();
+    EXPECT_TRUE (std::isfinite (figures.shortCrestDb));
+    EXPECT_TRUE (std::isfinite (meter.peak));
+    EXPECT_NEAR (figures.shortCrestDb, 3.01f, 0.1f);
+}
+
+TEST (LevelFollower, CrestIgnoresDcButPeakSeesIt)
+{
+    hx::LevelFollower follower;
+    follower.setSampleRate (sampleRate);
+    for (int i = 0; i < static_cast<int> (5 * sampleRate); ++i)
+        follower.push (0.5f + 0.5f * sine (i));
+
+    // Peak 1.0 against the RMS of the 0.5 sine alone (the 20 Hz blocker removed the DC).
+    EXPECT_NEAR (follower.crestDb(), -10.0 * std::log10 (0.125), 0.05);
+}
+
+TEST (LevelFollower, NonFiniteInputLeavesFiniteCrest)
+{
+    hx::LevelFollower follower;
+    follower.setSampleRate (sampleRate);
+    follower.push (std::numeric_limits<float>::infinity());
+    for (int i = 0; i < 48000; ++i)
+        follower.push (sine (i));
+    EXPECT_TRUE (std::isfinite (follower.crestDb()));
+}
+} // namespace

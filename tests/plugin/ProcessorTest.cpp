@@ -1,0 +1,156 @@
+#include "plugin/HalvexAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct PreparedProcessor
+{
+    HalvexAudioProcessor processor;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+
+    PreparedProcessor() { processor.prepareToPlay (sampleRate, blockSize); }
+
+    void set (const char* id, float plainValue)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    /** One block of a constant level on both channels. */
+    void runBlock (float level)
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), level, blockSize);
+        processor.processBlock (buffer, midi);
+    }
+
+    float sourcePeak() const { return processor.sourcePeak.load(); }
+};
+
+TEST (Processor, BusLayouts)
+{
+    HalvexAudioProcessor processor;
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    using Set = juce::AudioChannelSet;
+
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+}
+
+TEST (Processor, SourcePeakRisesAtOnceFallsSlowlyAndHoldsInSilence)
+{
+    PreparedProcessor p;
+
+    p.runBlock (1e-4f);
+    EXPECT_EQ (p.sourcePeak(), 0.0f) << "a block at the silence threshold leaves it alone";
+
+    p.runBlock (0.5f);
+    EXPECT_FLOAT_EQ (p.sourcePeak(), 0.5f);
+
+    p.runBlock (0.3f);
+    EXPECT_FLOAT_EQ (p.sourcePeak(), 0.5f * 0.9995f);
+
+    for (int i = 0; i < 2000; ++i)
+        p.runBlock (0.3f);
+    EXPECT_FLOAT_EQ (p.sourcePeak(), 0.3f) << "it falls until it meets the blocks' peak";
+
+    p.runBlock (0.0f);
+    EXPECT_FLOAT_EQ (p.sourcePeak(), 0.3f);
+
+    p.runBlock (-0.8f);
+    EXPECT_FLOAT_EQ (p.sourcePeak(), 0.8f) << "negative samples count by magnitude";
+}
+
+TEST (Processor, OutputOversCountIntoReadouts)
+{
+    PreparedProcessor p;
+    p.buffer.clear();
+    const float pattern[] { 1.1f, 1.1f, 1.1f, 1.0f, 1.25f, 0.2f };
+    for (int i = 0; i < static_cast<int> (std::size (pattern)); ++i)
+        p.buffer.setSample (0, 100 + i, pattern[i]);
+    p.processor.processBlock (p.buffer, p.midi);
+    p.runBlock (0.0f);
+
+    EXPECT_EQ (p.processor.outMaxRunSamples.load(), 3);
+    // The figure leaks by 0.99999 per sample under the ceiling: about 1 % over the ~900 that follow.
+    EXPECT_NEAR (p.processor.outOvershootDb.load(), 20.0 * std::log10 (1.25) * 0.991, 0.005);
+}
+
+TEST (Processor, PushDeepensEngagedStationsOnly)
+{
+    PreparedProcessor p;
+    p.set ("push", 0.5f);
+    p.runBlock (0.0f);
+
+    EXPECT_NEAR (p.processor.stationParams[3].driveDb, 3.53f, 0.01f) << "saturation is engaged by default";
+    EXPECT_FLOAT_EQ (p.processor.stationParams[0].threshDb, -20.0f) << "fast comp is bypassed by default";
+    EXPECT_FLOAT_EQ (p.processor.stationParams[4].ceilingDb, -1.0f);
+}
+
+TEST (Processor, RackOrderReachesDisplayOrder)
+{
+    PreparedProcessor p;
+    p.set ("fast_pos", 0.9f);
+    p.set ("clip_pos", 0.1f);
+    p.set ("sat_bypass", 1.0f);
+    p.runBlock (0.0f);
+
+    const std::array<int, 6> expected { 5, 1, 2, 3, 4, 0 };
+    for (size_t place = 0; place < expected.size(); ++place)
+        EXPECT_EQ (p.processor.displayOrder[place].load(), expected[place]) << "place " << place;
+    EXPECT_TRUE (p.processor.lastConfig.bypassed[3]);
+}
+
+TEST (Processor, EngineFollowsOversamplingAndLatencyClassOnTheTimer)
+{
+    PreparedProcessor p;
+    EXPECT_EQ (p.processor.appliedOsFactor, 4);
+    EXPECT_FALSE (p.processor.applyEngineConfigIfChanged());
+
+    p.set ("os_factor", 4.0f); // 16x, capped by Normal
+    EXPECT_TRUE (p.processor.applyEngineConfigIfChanged());
+    EXPECT_EQ (p.processor.appliedOsFactor, 4);
+    EXPECT_FALSE (p.processor.applyEngineConfigIfChanged()) << "nothing changed since";
+
+    p.set ("latency_class", 2.0f);
+    EXPECT_TRUE (p.processor.applyEngineConfigIfChanged());
+    EXPECT_EQ (p.processor.appliedOsFactor, 16);
+
+    p.set ("latency_class", 0.0f);
+    EXPECT_TRUE (p.processor.applyEngineConfigIfChanged());
+    EXPECT_EQ (p.processor.appliedOsFactor, 1);
+}
+
+TEST (Processor, IdentityAndPrograms)
+{
+    HalvexAudioProcessor processor;
+    EXPECT_EQ (processor.getName(), "Halvex Saturation");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    EXPECT_EQ (processor.getBypassParameter(), processor.apvts.getParameter ("bypass"));
+    EXPECT_EQ (processor.inputPeakDb.load(), -100.0f);
+    EXPECT_TRUE (processor.autoGainMatched.load());
+}
+
+TEST (Processor, GenericEditorOpens)
+{
+    HalvexAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+}
+} // namespace

@@ -1,0 +1,146 @@
+#include "WavFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String out, err;
+};
+
+/** A scratch folder per test, removed afterwards. */
+class RenderCommand : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("halvex-render-test", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    static juce::String quoted (const juce::String& arg) { return "'" + arg.replace ("'", "'\\''") + "'"; }
+
+    RunResult run (const juce::StringArray& args) const
+    {
+        juce::String command = "cd " + quoted (folder.getFullPathName()) + " && " + quoted (HX_RENDER_TOOL) + " --plugin "
+                               + quoted (HX_VST3_BUNDLE_PATH);
+        for (const auto& arg : args)
+            command << " " << quoted (arg);
+        command << " > stdout.txt 2> stderr.txt";
+
+        RunResult result;
+        const auto status = std::system (command.toRawUTF8());
+        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+        result.out = folder.getChildFile ("stdout.txt").loadFileAsString();
+        result.err = folder.getChildFile ("stderr.txt").loadFileAsString();
+        return result;
+    }
+
+    juce::File folder;
+};
+
+struct ErrorCase
+{
+    const char* name;
+    std::vector<const char*> args;
+    const char* message; // part of the one-line error
+};
+
+class RenderCommandErrors : public RenderCommand, public testing::WithParamInterface<ErrorCase>
+{
+};
+
+// Every bad request fails with one clear line on stderr and leaves the output file as it was.
+TEST_P (RenderCommandErrors, FailCleanlyAndKeepTheOutput)
+{
+    folder.getChildFile ("not-audio.wav").replaceWithText ("this is not a WAV file\n");
+    folder.getChildFile ("out.wav").replaceWithText ("previous render");
+
+    juce::StringArray args;
+    for (const auto* arg : GetParam().args)
+        args.add (arg);
+    const auto result = run (args);
+
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_TRUE (result.err.startsWith ("halvex-render: error: ")) << result.err;
+    EXPECT_TRUE (result.err.contains (GetParam().message)) << result.err;
+    EXPECT_EQ (juce::StringArray::fromLines (result.err.trimEnd()).size(), 1) << result.err;
+    EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "previous render");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2) << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BadInput,
+    RenderCommandErrors,
+    testing::Values (ErrorCase { "UnknownParameter", { "render", "out.wav", "--set", "sat_drvie=3" }, "unknown parameter ID 'sat_drvie'" },
+                     ErrorCase { "OutOfRange", { "render", "out.wav", "--set", "sat_drive=40" }, "out of range for sat_drive" },
+                     ErrorCase { "BadChoice", { "render", "out.wav", "--set", "latency_class=5" }, "latency_class takes a choice" },
+                     ErrorCase { "NotANumber", { "render", "out.wav", "--set", "sat_drive=loud" }, "takes a number" },
+                     ErrorCase { "MissingInput", { "render", "missing.wav", "out.wav" }, "no such file" },
+                     ErrorCase { "NotAWav", { "render", "not-audio.wav", "out.wav" }, "is not a WAV file" },
+                     ErrorCase { "UnknownOption", { "render", "out.wav", "--loud" }, "unknown option '--loud'" },
+                     ErrorCase { "UnknownCommand", { "mangle", "out.wav" }, "unknown command 'mangle'" },
+                     ErrorCase { "MissingStateFile", { "render", "out.wav", "--state", "nope.state" }, "cannot read the state file" }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (RenderCommand, ThreeChannelWavIsRefused)
+{
+    hx::render::Audio audio;
+    audio.samples.setSize (3, 4800);
+    audio.samples.clear();
+    juce::String error;
+    ASSERT_TRUE (hx::render::writeWavAtomically (folder.getChildFile ("three.wav"), audio, error)) << error;
+
+    const auto result = run ({ "render", "three.wav", "out.wav" });
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_TRUE (result.err.contains ("only mono and stereo")) << result.err;
+    EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+}
+
+TEST_F (RenderCommand, RendersTheDemoAndAMonoFile)
+{
+    auto result = run ({ "render", "demo.wav", "--rate", "44100", "--block", "300" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.out.contains ("latency:")) << result.out;
+
+    juce::String error;
+    const auto demo = hx::render::readWav (folder.getChildFile ("demo.wav"), error);
+    ASSERT_TRUE (demo.has_value()) << error;
+    EXPECT_EQ (demo->samples.getNumChannels(), 2);
+    EXPECT_EQ (demo->sampleRate, 44100.0);
+    EXPECT_EQ (demo->samples.getNumSamples(), 4 * 44100);
+
+    hx::render::Audio mono;
+    mono.sampleRate = 96000.0;
+    mono.samples.makeCopyOf (demo->samples);
+    mono.samples.setSize (1, 9600, true);
+    ASSERT_TRUE (hx::render::writeWavAtomically (folder.getChildFile ("mono.wav"), mono, error)) << error;
+
+    result = run ({ "render", "mono.wav", "mono-out.wav", "--set", "sat_drive=6" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto out = hx::render::readWav (folder.getChildFile ("mono-out.wav"), error);
+    ASSERT_TRUE (out.has_value()) << error;
+    EXPECT_EQ (out->samples.getNumChannels(), 1);
+    EXPECT_EQ (out->samples.getNumSamples(), 9600);
+    EXPECT_EQ (out->sampleRate, 96000.0);
+}
+
+TEST_F (RenderCommand, StateSavedWithSettingsLoadsBack)
+{
+    auto result = run ({ "state", "save", "my.state", "--set", "sat_drive=7.5", "--set", "lim_model=Punch" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    result = run ({ "state", "load", "my.state" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto lines = juce::StringArray::fromLines (result.out);
+    EXPECT_TRUE (lines[160].contains ("sat_drive") && lines[160].contains ("now 7.5 dB")) << lines[160];
+    EXPECT_TRUE (lines[208].contains ("lim_model") && lines[208].contains ("now Punch")) << lines[208];
+}
+} // namespace
