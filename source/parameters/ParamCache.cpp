@@ -7,10 +7,10 @@ namespace hx
 namespace
 {
     constexpr const char* stationSuffixes[] {
-        "_bypass", "_mix",    "_pos",  "_thresh", "_ratio",    "_attack",     "_release",  "_knee",
-        "_blend",  "_rmswin", "_upmax", "_upfloor", "_model",   "_drive",      "_hard",     "_asym",
-        "_ceiling", "_look",  "_nbox", "_out_gain", "_auto_stage", "_emph_on", "_emph_mir", "_emph_route",
-        "_emph_scope",
+        "_bypass",  "_mix",      "_pos",        "_thresh",     "_ratio",   "_attack",   "_release",
+        "_knee",    "_blend",    "_rmswin",     "_upmax",      "_upfloor", "_model",    "_drive",
+        "_hard",    "_asym",     "_ceiling",    "_look",       "_nbox",    "_out_gain", "_auto_stage",
+        "_emph_on", "_emph_mir", "_emph_route", "_emph_scope",
     };
     static_assert (std::size (stationSuffixes) == ParamCache::Slot::firstBand);
 
@@ -20,9 +20,15 @@ namespace
     constexpr const char* musicalSuffixes[] { "_mus_on", "_mus_note", "_mus_g", "_mus_q", "_mus_h" };
     static_assert (std::size (musicalSuffixes) == ParamCache::Slot::count - ParamCache::Slot::musOn);
 
-    bool isOn (float raw) { return raw > 0.5f; }
+    bool isOn (float raw)
+    {
+        return raw > 0.5f;
+    }
 
-    int truncated (float raw) { return static_cast<int> (raw); }
+    int truncated (float raw)
+    {
+        return static_cast<int> (raw);
+    }
 } // namespace
 
 void ParamCache::bind (juce::AudioProcessorValueTreeState& state)

@@ -8,13 +8,13 @@ namespace
 {
     // Each skew puts the middle of the control's travel at the geometric mean of the range's ends:
     // skew = ln 0.5 / ln ((sqrt (start * end) - start) / (end - start)).
-    constexpr float ratioSkew = 0.40781304f;      // mid 4.47:1
-    constexpr float attackSkew = 0.15019049f;     // mid 2 ms
-    constexpr float releaseSkew = 0.21403484f;    // mid 122.5 ms
-    constexpr float rmsWindowSkew = 0.19889385f;  // mid 31.6 ms
+    constexpr float ratioSkew = 0.40781304f;       // mid 4.47:1
+    constexpr float attackSkew = 0.15019049f;      // mid 2 ms
+    constexpr float releaseSkew = 0.21403484f;     // mid 122.5 ms
+    constexpr float rmsWindowSkew = 0.19889385f;   // mid 31.6 ms
     constexpr float eqFrequencySkew = 0.19889383f; // mid 632.5 Hz
-    constexpr float eqQSkew = 0.2550697f;         // mid 1.414
-    constexpr float musicalQSkew = 0.3480996f;    // mid 3.162
+    constexpr float eqQSkew = 0.2550697f;          // mid 1.414
+    constexpr float musicalQSkew = 0.3480996f;     // mid 3.162
 
     /** Station defaults that differ from station to station. */
     struct StationDefaults
@@ -25,7 +25,7 @@ namespace
     };
 
     constexpr StationDefaults stationDefaults[numStations] {
-        { true, -20.0f, 4.0f, 0.3f, 50.0f, 6.0f, 0.15f, 10.0f, 0 },   // fast: "Clean VCA"
+        { true, -20.0f, 4.0f, 0.3f, 50.0f, 6.0f, 0.15f, 10.0f, 0 },    // fast: "Clean VCA"
         { true, -24.0f, 1.8f, 40.0f, 500.0f, 12.0f, 0.75f, 30.0f, 1 }, // slow: "Smooth Bus"
         { true, -18.0f, 2.0f, 60.0f, 400.0f, 9.0f, 1.0f, 250.0f, 0 },  // up: "Lift"
         { false, -20.0f, 4.0f, 1.0f, 100.0f, 6.0f, 0.0f, 10.0f, 0 },   // sat: "Silk"
@@ -109,7 +109,8 @@ namespace
 
         specs.push_back (boolSpec (id + "_on", name + "On", true));
         specs.push_back (choiceSpec (id + "_type", name + "Type", eqBandTypeChoices(), defaults.type));
-        specs.push_back (floatSpec (id + "_f", name + "Freq", 20.0f, 20000.0f, 0.0f, eqFrequencySkew, defaults.freqHz, "Hz"));
+        specs.push_back (
+            floatSpec (id + "_f", name + "Freq", 20.0f, 20000.0f, 0.0f, eqFrequencySkew, defaults.freqHz, "Hz"));
         specs.push_back (linearSpec (id + "_g", name + "Gain", -30.0f, 30.0f, defaults.gainDb, "dB"));
         specs.push_back (floatSpec (id + "_q", name + "Q", 0.1f, 20.0f, 0.0f, eqQSkew, 0.707f));
     }
@@ -125,12 +126,22 @@ namespace
         specs.push_back (linearSpec (id ("_mix"), name (" Mix"), 0.0f, 100.0f, 100.0f, "%"));
         specs.push_back (linearSpec (id ("_pos"), name (" Position"), 0.0f, 1.0f, static_cast<float> (station) / 5.0f));
         specs.push_back (linearSpec (id ("_thresh"), name (" Threshold"), -60.0f, 0.0f, defaults.threshDb, "dB"));
-        specs.push_back (floatSpec (id ("_ratio"), name (" Ratio"), 1.0f, 20.0f, 0.1f, ratioSkew, defaults.ratio, ":1"));
-        specs.push_back (floatSpec (id ("_attack"), name (" Attack"), 0.02f, 200.0f, 0.0f, attackSkew, defaults.attackMs, "ms"));
-        specs.push_back (floatSpec (id ("_release"), name (" Release"), 5.0f, 3000.0f, 0.0f, releaseSkew, defaults.releaseMs, "ms"));
+        specs.push_back (
+            floatSpec (id ("_ratio"), name (" Ratio"), 1.0f, 20.0f, 0.1f, ratioSkew, defaults.ratio, ":1"));
+        specs.push_back (
+            floatSpec (id ("_attack"), name (" Attack"), 0.02f, 200.0f, 0.0f, attackSkew, defaults.attackMs, "ms"));
+        specs.push_back (
+            floatSpec (id ("_release"), name (" Release"), 5.0f, 3000.0f, 0.0f, releaseSkew, defaults.releaseMs, "ms"));
         specs.push_back (linearSpec (id ("_knee"), name (" Knee"), 0.0f, 24.0f, defaults.kneeDb, "dB"));
         specs.push_back (linearSpec (id ("_blend"), name (" Peak/RMS"), 0.0f, 1.0f, defaults.blend));
-        specs.push_back (floatSpec (id ("_rmswin"), name (" RMS Window"), 1.0f, 1000.0f, 0.0f, rmsWindowSkew, defaults.rmsWindowMs, "ms"));
+        specs.push_back (floatSpec (id ("_rmswin"),
+                                    name (" RMS Window"),
+                                    1.0f,
+                                    1000.0f,
+                                    0.0f,
+                                    rmsWindowSkew,
+                                    defaults.rmsWindowMs,
+                                    "ms"));
         specs.push_back (linearSpec (id ("_upmax"), name (" Max Up Gain"), 0.0f, 24.0f, 12.0f, "dB"));
         specs.push_back (linearSpec (id ("_upfloor"), name (" Floor"), -90.0f, -20.0f, -55.0f, "dB"));
         specs.push_back (choiceSpec (id ("_model"), name (" Model"), modelChoices (station), defaults.model));

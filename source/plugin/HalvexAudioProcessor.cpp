@@ -1,8 +1,8 @@
 #include "HalvexAudioProcessor.h"
 
+#include "PushMacro.h"
 #include "engine/CanonicalOrder.h"
 #include "parameters/ParameterLayout.h"
-#include "PushMacro.h"
 
 namespace
 {
@@ -12,11 +12,11 @@ constexpr float sourcePeakSilence = 1e-4f; // blocks this quiet leave the source
 constexpr double outputCeiling = 1.0;      // the output meter counts overs against 0 dBFS
 } // namespace
 
-HalvexAudioProcessor::HalvexAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "Halvex", hx::createParameterLayout())
+HalvexAudioProcessor::HalvexAudioProcessor() :
+    juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    apvts (*this, nullptr, "Halvex", hx::createParameterLayout())
 {
     cache.bind (apvts);
     startTimerHz (4);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/ProbeRing.h"
-#include "parameters/ParamCache.h"
 #include "EngineSettings.h"
 #include "LevelFollower.h"
 #include "OutputMeter.h"
+#include "engine/ProbeRing.h"
+#include "parameters/ParamCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

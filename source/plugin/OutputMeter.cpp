@@ -8,12 +8,18 @@ namespace hx
 namespace
 {
     constexpr double peakDecay = 0.99997;
-    constexpr double leak = 0.99999;        // counts and maxima forget with a time constant of 100000 samples
-    constexpr double loudRelax = 2e-6;      // how fast the loudness extremes drift back to the current level
-    constexpr double hotThreshold = 0.891;  // about -1 dB below the ceiling
+    constexpr double leak = 0.99999;       // counts and maxima forget with a time constant of 100000 samples
+    constexpr double loudRelax = 2e-6;     // how fast the loudness extremes drift back to the current level
+    constexpr double hotThreshold = 0.891; // about -1 dB below the ceiling
 
-    double amplitudeDb (double x) { return 20.0 * std::log10 (std::max (x, 1e-12)); }
-    double powerDb (double p) { return 10.0 * std::log10 (std::max (p, 1e-24)); }
+    double amplitudeDb (double x)
+    {
+        return 20.0 * std::log10 (std::max (x, 1e-12));
+    }
+    double powerDb (double p)
+    {
+        return 10.0 * std::log10 (std::max (p, 1e-24));
+    }
 } // namespace
 
 void OutputMeter::prepare (double sampleRate)

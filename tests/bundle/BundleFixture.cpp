@@ -46,12 +46,16 @@ juce::AudioBuffer<float> programme (int numChannels, int numSamples)
         const auto burst = (i / 4800) % 3 == 0 ? 0.4f : 0.02f;
         const auto tone = 0.3f * std::sin (0.0523f * static_cast<float> (i));
         for (int channel = 0; channel < numChannels; ++channel)
-            buffer.setSample (channel, i, tone * (channel == 0 ? 1.0f : 0.7f) + burst * (random.nextFloat() * 2.0f - 1.0f));
+            buffer.setSample (channel,
+                              i,
+                              tone * (channel == 0 ? 1.0f : 0.7f) + burst * (random.nextFloat() * 2.0f - 1.0f));
     }
     return buffer;
 }
 
-juce::AudioBuffer<float> processInBlocks (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input, int blockSize)
+juce::AudioBuffer<float> processInBlocks (juce::AudioPluginInstance& instance,
+                                          const juce::AudioBuffer<float>& input,
+                                          int blockSize)
 {
     juce::AudioBuffer<float> output (input);
     juce::MidiBuffer midi;
@@ -74,7 +78,8 @@ namespace
 
 std::unique_ptr<juce::XmlElement> pluginStateInside (const juce::MemoryBlock& vst3HostState)
 {
-    auto hostState = juce::AudioProcessor::getXmlFromBinary (vst3HostState.getData(), static_cast<int> (vst3HostState.getSize()));
+    auto hostState =
+        juce::AudioProcessor::getXmlFromBinary (vst3HostState.getData(), static_cast<int> (vst3HostState.getSize()));
     if (hostState == nullptr || componentState (*hostState) == nullptr)
         return nullptr;
 
@@ -86,7 +91,8 @@ std::unique_ptr<juce::XmlElement> pluginStateInside (const juce::MemoryBlock& vs
 
 juce::MemoryBlock withoutSchemaVersion (const juce::MemoryBlock& vst3HostState)
 {
-    auto hostState = juce::AudioProcessor::getXmlFromBinary (vst3HostState.getData(), static_cast<int> (vst3HostState.getSize()));
+    auto hostState =
+        juce::AudioProcessor::getXmlFromBinary (vst3HostState.getData(), static_cast<int> (vst3HostState.getSize()));
     auto pluginState = pluginStateInside (vst3HostState);
     if (hostState == nullptr || pluginState == nullptr)
         return {};

@@ -29,7 +29,9 @@ std::optional<HostedPlugin> loadBundle (render::PluginFormat format, double samp
 juce::AudioBuffer<float> programme (int numChannels, int numSamples);
 
 /** Runs a buffer through the instance in blocks of the given size and returns the output. */
-juce::AudioBuffer<float> processInBlocks (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input, int blockSize);
+juce::AudioBuffer<float> processInBlocks (juce::AudioPluginInstance& instance,
+                                          const juce::AudioBuffer<float>& input,
+                                          int blockSize);
 
 /** A VST3 host's state blob with the "schemaVersion" property removed from the plug-in's own state,
     as a state saved by a version that did not stamp it would be. */

@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P (EveryKind,
 TEST_F (Vst3Bundle, AcceptsMonoAndStereoOnly)
 {
     auto& instance = hosted->instance();
-    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add (in);
         l.outputBuses.add (out);
@@ -133,8 +134,14 @@ class Vst3BundleState : public Vst3Bundle, public testing::WithParamInterface<bo
 TEST_P (Vst3BundleState, ChangedInstanceRestoresInFreshOne)
 {
     const auto stripVersion = GetParam();
-    for (const auto* assignment : { "sat_drive=12.5", "clip_bypass=0", "lim_model=Wall", "os_factor=1", "up_eq2_f=440",
-                                    "fast_mus_note=60", "spare_03=0.25", "in_gain=-3" })
+    for (const auto* assignment : { "sat_drive=12.5",
+                                    "clip_bypass=0",
+                                    "lim_model=Wall",
+                                    "os_factor=1",
+                                    "up_eq2_f=440",
+                                    "fast_mus_note=60",
+                                    "spare_03=0.25",
+                                    "in_gain=-3" })
         hosted->set (assignment);
 
     juce::MemoryBlock state;

@@ -85,22 +85,36 @@ TEST_P (SnapshotConversion, ConvertsRawValues)
     EXPECT_EQ (c.field (bound.cache.snapshot (3)), c.expected) << c.id << " = " << c.raw;
 }
 
-int attackShape (const hx::ModuleParams& p) { return p.attackShape; }
-int model (const hx::ModuleParams& p) { return p.model; }
-int bypass (const hx::ModuleParams& p) { return p.bypass ? 1 : 0; }
-int bandOn (const hx::ModuleParams& p) { return p.eq.bands[1].on ? 1 : 0; }
-int musicalNote (const hx::ModuleParams& p) { return p.eq.musicalNote; }
+int attackShape (const hx::ModuleParams& p)
+{
+    return p.attackShape;
+}
+int model (const hx::ModuleParams& p)
+{
+    return p.model;
+}
+int bypass (const hx::ModuleParams& p)
+{
+    return p.bypass ? 1 : 0;
+}
+int bandOn (const hx::ModuleParams& p)
+{
+    return p.eq.bands[1].on ? 1 : 0;
+}
+int musicalNote (const hx::ModuleParams& p)
+{
+    return p.eq.musicalNote;
+}
 
-INSTANTIATE_TEST_SUITE_P (
-    Rules,
-    SnapshotConversion,
-    testing::Values (ConversionCase { "sat_nbox", 2.5f, 3, attackShape }, // halves away from zero
-                     ConversionCase { "sat_nbox", 1.49f, 1, attackShape },
-                     ConversionCase { "sat_model", 2.99f, 2, model },         // truncation
-                     ConversionCase { "sat_mus_note", 60.7f, 60, musicalNote },
-                     ConversionCase { "sat_bypass", 0.5f, 0, bypass },        // exactly 0.5 is off
-                     ConversionCase { "sat_bypass", 0.51f, 1, bypass },
-                     ConversionCase { "sat_eq1_on", 0.5f, 0, bandOn }));
+INSTANTIATE_TEST_SUITE_P (Rules,
+                          SnapshotConversion,
+                          testing::Values (ConversionCase { "sat_nbox", 2.5f, 3, attackShape }, // halves away from zero
+                                           ConversionCase { "sat_nbox", 1.49f, 1, attackShape },
+                                           ConversionCase { "sat_model", 2.99f, 2, model }, // truncation
+                                           ConversionCase { "sat_mus_note", 60.7f, 60, musicalNote },
+                                           ConversionCase { "sat_bypass", 0.5f, 0, bypass }, // exactly 0.5 is off
+                                           ConversionCase { "sat_bypass", 0.51f, 1, bypass },
+                                           ConversionCase { "sat_eq1_on", 0.5f, 0, bandOn }));
 
 TEST (ParamCache, EqualityNoticesAnyField)
 {

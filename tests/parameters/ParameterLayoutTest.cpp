@@ -24,9 +24,9 @@ juce::String describe (juce::AudioProcessorParameter& p, int index)
     const auto& range = ranged.getNormalisableRange();
     const auto kind = dynamic_cast<juce::AudioParameterBool*> (&p) != nullptr     ? "bool"
                       : dynamic_cast<juce::AudioParameterChoice*> (&p) != nullptr ? "choice"
-                                                                                   : "float";
-    auto line = juce::String (index) + " " + ranged.getParameterID() + " v" + juce::String (ranged.getVersionHint())
-                + " | " + p.getName (100) + " | " + kind;
+                                                                                  : "float";
+    auto line = juce::String (index) + " " + ranged.getParameterID() + " v" + juce::String (ranged.getVersionHint()) +
+                " | " + p.getName (100) + " | " + kind;
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
         line << " | " << choice->choices.joinIntoString (", ") << " | default "
@@ -69,9 +69,8 @@ TEST (ParameterLayout, HostOrderLandmarks)
     const auto& parameters = host.getParameters();
     ASSERT_EQ (parameters.size(), 323);
 
-    const auto idAt = [&] (int position) {
-        return dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[position - 1])->getParameterID();
-    };
+    const auto idAt = [&] (int position)
+    { return dynamic_cast<juce::AudioProcessorParameterWithID*> (parameters[position - 1])->getParameterID(); };
     EXPECT_EQ (idAt (1), "fast_bypass");
     EXPECT_EQ (idAt (49), "fast_emph_route");
     EXPECT_EQ (idAt (50), "slow_bypass");
@@ -153,14 +152,14 @@ TEST_P (ParameterSteps, ValuesSnapToTheStep)
 
 INSTANTIATE_TEST_SUITE_P (IntervalRule,
                           ParameterSteps,
-                          testing::Values (StepCase { "fast_eq0_q", 1.234f, "1.23" },  // 19.9 wide: 0.01
-                                           StepCase { "fast_eq0_g", 1.234f, "1.2" },   // 60 wide: 0.1
-                                           StepCase { "fast_look", 2.347f, "2.35" },   // 4.9 wide: 0.01
-                                           StepCase { "fast_knee", 3.33f, "3.3" },     // 24 wide: 0.1
-                                           StepCase { "fast_ratio", 4.47f, "4.5" },    // given 0.1
-                                           StepCase { "fast_nbox", 2.6f, "3" },        // given 1
-                                           StepCase { "fast_mus_h", 7.4f, "7" },       // given 1
-                                           StepCase { "fast_mus_q", 3.456f, "3.46" },  // 19.5 wide: 0.01
+                          testing::Values (StepCase { "fast_eq0_q", 1.234f, "1.23" }, // 19.9 wide: 0.01
+                                           StepCase { "fast_eq0_g", 1.234f, "1.2" },  // 60 wide: 0.1
+                                           StepCase { "fast_look", 2.347f, "2.35" },  // 4.9 wide: 0.01
+                                           StepCase { "fast_knee", 3.33f, "3.3" },    // 24 wide: 0.1
+                                           StepCase { "fast_ratio", 4.47f, "4.5" },   // given 0.1
+                                           StepCase { "fast_nbox", 2.6f, "3" },       // given 1
+                                           StepCase { "fast_mus_h", 7.4f, "7" },      // given 1
+                                           StepCase { "fast_mus_q", 3.456f, "3.46" }, // 19.5 wide: 0.01
                                            StepCase { "fast_emph_mir", 0.557f, "0.56" },
                                            StepCase { "spare_07", 0.123f, "0.12" }));
 

@@ -23,13 +23,13 @@ TEST_P (EngineSettings, LatencyClassCapsOversampling)
 
 INSTANTIATE_TEST_SUITE_P (Classes,
                           EngineSettings,
-                          testing::Values (SettingsCase { 0, 4, 1 },   // Live never oversamples
-                                           SettingsCase { 1, 4, 4 },   // Normal caps at 4x
-                                           SettingsCase { 2, 4, 16 },  // Mastering allows 16x
+                          testing::Values (SettingsCase { 0, 4, 1 },  // Live never oversamples
+                                           SettingsCase { 1, 4, 4 },  // Normal caps at 4x
+                                           SettingsCase { 2, 4, 16 }, // Mastering allows 16x
                                            SettingsCase { 1, 1, 2 },
                                            SettingsCase { 2, 0, 1 },
-                                           SettingsCase { 7, 4, 4 },   // an unknown class caps like Normal
-                                           SettingsCase { 2, 9, 16 },  // choice clamped to 16x
+                                           SettingsCase { 7, 4, 4 },  // an unknown class caps like Normal
+                                           SettingsCase { 2, 9, 16 }, // choice clamped to 16x
                                            SettingsCase { 2, -3, 1 },
                                            SettingsCase { 1.9f, 3.9f, 4 })); // raw values truncate
 

@@ -11,7 +11,10 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr double twoPi = 6.283185307179586;
 
-float sine (int i, double frequency = 997.0) { return static_cast<float> (std::sin (twoPi * frequency * i / sampleRate)); }
+float sine (int i, double frequency = 997.0)
+{
+    return static_cast<float> (std::sin (twoPi * frequency * i / sampleRate));
+}
 
 TEST (OutputMeter, CountsRunsAndOvershootAboveTheCeiling)
 {

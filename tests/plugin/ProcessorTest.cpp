@@ -35,7 +35,8 @@ struct PreparedProcessor
 TEST (Processor, BusLayouts)
 {
     HalvexAudioProcessor processor;
-    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out) {
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add (in);
         l.outputBuses.add (out);

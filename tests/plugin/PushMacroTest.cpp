@@ -29,10 +29,14 @@ float pushedField (const hx::ModuleParams& p, int station)
     switch (station)
     {
         case 0:
-        case 1: return p.threshDb;
-        case 2: return p.upMaxDb;
-        case 4: return p.ceilingDb;
-        default: return p.driveDb;
+        case 1:
+            return p.threshDb;
+        case 2:
+            return p.upMaxDb;
+        case 4:
+            return p.ceilingDb;
+        default:
+            return p.driveDb;
     }
 }
 
@@ -54,7 +58,15 @@ TEST_P (PushMacro, DeepensEngagedStations)
     hx::ModuleParams bypassed;
     bypassed.bypass = true;
     hx::applyPush (bypassed, station, 1.0f);
-    EXPECT_EQ (bypassed, ([] { hx::ModuleParams b; b.bypass = true; return b; })()) << "station " << station;
+    EXPECT_EQ (bypassed,
+               (
+                   []
+                   {
+                       hx::ModuleParams b;
+                       b.bypass = true;
+                       return b;
+                   })())
+        << "station " << station;
 }
 
 INSTANTIATE_TEST_SUITE_P (Stations,

@@ -29,8 +29,8 @@ protected:
 
     RunResult run (const juce::StringArray& args) const
     {
-        juce::String command = "cd " + quoted (folder.getFullPathName()) + " && " + quoted (HX_RENDER_TOOL) + " --plugin "
-                               + quoted (HX_VST3_BUNDLE_PATH);
+        juce::String command = "cd " + quoted (folder.getFullPathName()) + " && " + quoted (HX_RENDER_TOOL) +
+                               " --plugin " + quoted (HX_VST3_BUNDLE_PATH);
         for (const auto& arg : args)
             command << " " << quoted (arg);
         command << " > stdout.txt 2> stderr.txt";
@@ -79,15 +79,20 @@ TEST_P (RenderCommandErrors, FailCleanlyAndKeepTheOutput)
 INSTANTIATE_TEST_SUITE_P (
     BadInput,
     RenderCommandErrors,
-    testing::Values (ErrorCase { "UnknownParameter", { "render", "out.wav", "--set", "sat_drvie=3" }, "unknown parameter ID 'sat_drvie'" },
-                     ErrorCase { "OutOfRange", { "render", "out.wav", "--set", "sat_drive=40" }, "out of range for sat_drive" },
-                     ErrorCase { "BadChoice", { "render", "out.wav", "--set", "latency_class=5" }, "latency_class takes a choice" },
-                     ErrorCase { "NotANumber", { "render", "out.wav", "--set", "sat_drive=loud" }, "takes a number" },
-                     ErrorCase { "MissingInput", { "render", "missing.wav", "out.wav" }, "no such file" },
-                     ErrorCase { "NotAWav", { "render", "not-audio.wav", "out.wav" }, "is not a WAV file" },
-                     ErrorCase { "UnknownOption", { "render", "out.wav", "--loud" }, "unknown option '--loud'" },
-                     ErrorCase { "UnknownCommand", { "mangle", "out.wav" }, "unknown command 'mangle'" },
-                     ErrorCase { "MissingStateFile", { "render", "out.wav", "--state", "nope.state" }, "cannot read the state file" }),
+    testing::Values (
+        ErrorCase { "UnknownParameter",
+                    { "render", "out.wav", "--set", "sat_drvie=3" },
+                    "unknown parameter ID 'sat_drvie'" },
+        ErrorCase { "OutOfRange", { "render", "out.wav", "--set", "sat_drive=40" }, "out of range for sat_drive" },
+        ErrorCase { "BadChoice", { "render", "out.wav", "--set", "latency_class=5" }, "latency_class takes a choice" },
+        ErrorCase { "NotANumber", { "render", "out.wav", "--set", "sat_drive=loud" }, "takes a number" },
+        ErrorCase { "MissingInput", { "render", "missing.wav", "out.wav" }, "no such file" },
+        ErrorCase { "NotAWav", { "render", "not-audio.wav", "out.wav" }, "is not a WAV file" },
+        ErrorCase { "UnknownOption", { "render", "out.wav", "--loud" }, "unknown option '--loud'" },
+        ErrorCase { "UnknownCommand", { "mangle", "out.wav" }, "unknown command 'mangle'" },
+        ErrorCase { "MissingStateFile",
+                    { "render", "out.wav", "--state", "nope.state" },
+                    "cannot read the state file" }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (RenderCommand, ThreeChannelWavIsRefused)

@@ -20,11 +20,20 @@ namespace
         return 1;
     }
 
-    void print (const juce::String& line) { std::cout << line << std::endl; }
+    void print (const juce::String& line)
+    {
+        std::cout << line << std::endl;
+    }
 
-    juce::String formatName (PluginFormat format) { return format == PluginFormat::vst3 ? "VST3" : "LV2"; }
+    juce::String formatName (PluginFormat format)
+    {
+        return format == PluginFormat::vst3 ? "VST3" : "LV2";
+    }
 
-    juce::String dbText (double db) { return juce::String (db, 2); }
+    juce::String dbText (double db)
+    {
+        return juce::String (db, 2);
+    }
 
     /** The plug-in, loaded, with its parameters checked against the table and the command line's
         state and settings applied. */
@@ -121,8 +130,8 @@ namespace
         print ("categories:  " + description.category);
         print ("accepts:     " + accepted.joinIntoString (", "));
         print ("refuses:     " + refused.joinIntoString (", "));
-        print ("latency:     " + juce::String (instance.getLatencySamples()) + " samples at "
-               + juce::String (defaultSampleRate, 0) + " Hz");
+        print ("latency:     " + juce::String (instance.getLatencySamples()) + " samples at " +
+               juce::String (defaultSampleRate, 0) + " Hz");
         print ("parameters:  " + juce::String (parameterSpecs().size()) + " (all found and named as expected)");
 
         instance.releaseResources();
@@ -136,10 +145,12 @@ namespace
         {
             auto* parameter = parameters.parameter (static_cast<int> (i));
             const auto label = parameter->getLabel();
-            const auto withLabel = [&] (const juce::String& text) { return label.isEmpty() ? text : text + " " + label; };
-            print (juce::String (i).paddedLeft (' ', 3) + "  " + specs[i].id.paddedRight (' ', 18) + "  "
-                   + specs[i].name.paddedRight (' ', 30) + "  default " + withLabel (parameter->getText (parameter->getDefaultValue(), 64))
-                   + "  now " + withLabel (parameter->getCurrentValueAsText()));
+            const auto withLabel = [&] (const juce::String& text)
+            { return label.isEmpty() ? text : text + " " + label; };
+            print (juce::String (i).paddedLeft (' ', 3) + "  " + specs[i].id.paddedRight (' ', 18) + "  " +
+                   specs[i].name.paddedRight (' ', 30) + "  default " +
+                   withLabel (parameter->getText (parameter->getDefaultValue(), 64)) + "  now " +
+                   withLabel (parameter->getCurrentValueAsText()));
         }
     }
 
@@ -194,7 +205,10 @@ namespace
 
     /** Runs audio through the plug-in in host-sized blocks, feeding silence after the end for as
         long as the plug-in's latency, and returns the output aligned with the input. */
-    juce::AudioBuffer<float> process (juce::AudioPluginInstance& instance, const Audio& input, int blockSize, int latency)
+    juce::AudioBuffer<float> process (juce::AudioPluginInstance& instance,
+                                      const Audio& input,
+                                      int blockSize,
+                                      int latency)
     {
         const auto numChannels = input.samples.getNumChannels();
         const auto numSamples = input.samples.getNumSamples();
@@ -245,7 +259,8 @@ namespace
             input = std::move (*read);
 
             if (options.sampleRate && *options.sampleRate != input.sampleRate)
-                return fail ("the input runs at " + juce::String (input.sampleRate) + " Hz; --rate only sets the demo's rate");
+                return fail ("the input runs at " + juce::String (input.sampleRate) +
+                             " Hz; --rate only sets the demo's rate");
         }
         else
             input = makeDemoSignal (options.sampleRate.value_or (defaultSampleRate));
@@ -271,9 +286,9 @@ namespace
 
         const auto in = measure (input.samples);
         const auto out = measure (output.samples);
-        print ("rendered " + juce::String (hasInput ? options.arguments[0] : juce::String ("the demo")) + " through "
-               + session->plugin.bundle.getFullPathName() + " (" + formatName (options.format) + ") at "
-               + juce::String (input.sampleRate, 0) + " Hz in blocks of " + juce::String (options.blockSize));
+        print ("rendered " + juce::String (hasInput ? options.arguments[0] : juce::String ("the demo")) + " through " +
+               session->plugin.bundle.getFullPathName() + " (" + formatName (options.format) + ") at " +
+               juce::String (input.sampleRate, 0) + " Hz in blocks of " + juce::String (options.blockSize));
         print ("input:   peak " + dbText (in.peakDb) + " dBFS, crest " + dbText (in.crestDb) + " dB");
         print ("output:  peak " + dbText (out.peakDb) + " dBFS, crest " + dbText (out.crestDb) + " dB");
         print ("latency: " + juce::String (latency) + " samples (compensated in the output)");

@@ -18,9 +18,15 @@ namespace
         return 0.9 * std::exp (-t * 7.0) * std::sin (phase);
     }
 
-    double snare (double t, double noise) { return std::exp (-t * 18.0) * (0.35 * std::sin (twoPi * 190.0 * t) + 0.45 * noise); }
+    double snare (double t, double noise)
+    {
+        return std::exp (-t * 18.0) * (0.35 * std::sin (twoPi * 190.0 * t) + 0.45 * noise);
+    }
 
-    double hat (double t, double noise) { return 0.18 * std::exp (-t * 60.0) * noise; }
+    double hat (double t, double noise)
+    {
+        return 0.18 * std::exp (-t * 60.0) * noise;
+    }
 
     double bass (double t, int beat)
     {

@@ -41,11 +41,11 @@ namespace
             if (byName >= 0)
                 return static_cast<float> (byName);
 
-            if (! parsePlainNumber (valueText, value) || value != std::floor (value) || value < 0.0f
-                || value >= static_cast<float> (spec.choices.size()))
+            if (! parsePlainNumber (valueText, value) || value != std::floor (value) || value < 0.0f ||
+                value >= static_cast<float> (spec.choices.size()))
             {
-                error = spec.id + " takes a choice index from 0 to " + juce::String (spec.choices.size() - 1)
-                        + " or one of: " + spec.choices.joinIntoString (", ") + " (not '" + valueText + "')";
+                error = spec.id + " takes a choice index from 0 to " + juce::String (spec.choices.size() - 1) +
+                        " or one of: " + spec.choices.joinIntoString (", ") + " (not '" + valueText + "')";
                 return std::nullopt;
             }
             return value;
@@ -70,8 +70,9 @@ namespace
 
         if (value < spec.range.start || value > spec.range.end)
         {
-            error = "value " + valueText.trim() + " is out of range for " + spec.id + " (" + juce::String (spec.range.start)
-                    + " to " + juce::String (spec.range.end) + (spec.unit.isNotEmpty() ? " " + spec.unit : "") + ")";
+            error = "value " + valueText.trim() + " is out of range for " + spec.id + " (" +
+                    juce::String (spec.range.start) + " to " + juce::String (spec.range.end) +
+                    (spec.unit.isNotEmpty() ? " " + spec.unit : "") + ")";
             return std::nullopt;
         }
         return value;
@@ -101,8 +102,8 @@ std::optional<HostedParameters> HostedParameters::bind (juce::AudioPluginInstanc
 
         if (tableIndex < 0 || tableIndex >= static_cast<int> (specs.size()))
         {
-            error = "the plug-in has a parameter this tool does not know ('" + hosted[i]->getName (256)
-                    + "'; a different version?)";
+            error = "the plug-in has a parameter this tool does not know ('" + hosted[i]->getName (256) +
+                    "'; a different version?)";
             return std::nullopt;
         }
         bound.byTableIndex[static_cast<size_t> (tableIndex)] = hosted[i];
@@ -114,8 +115,8 @@ std::optional<HostedParameters> HostedParameters::bind (juce::AudioPluginInstanc
         const auto name = parameter != nullptr ? parameter->getName (256) : juce::String ("nothing");
         if (name != specs[i].name)
         {
-            error = "parameter " + juce::String (i) + " (" + specs[i].id + ") is '" + name + "' in the plug-in but '"
-                    + specs[i].name + "' in this tool (a different version?)";
+            error = "parameter " + juce::String (i) + " (" + specs[i].id + ") is '" + name + "' in the plug-in but '" +
+                    specs[i].name + "' in this tool (a different version?)";
             return std::nullopt;
         }
     }
@@ -142,8 +143,8 @@ bool HostedParameters::set (const juce::String& assignment, juce::String& error)
     if (index < 0)
     {
         const auto similar = similarIds (id);
-        error = "unknown parameter ID '" + id + "'"
-                + (similar.isEmpty() ? juce::String() : " (did you mean " + similar.joinIntoString (", ") + "?)");
+        error = "unknown parameter ID '" + id + "'" +
+                (similar.isEmpty() ? juce::String() : " (did you mean " + similar.joinIntoString (", ") + "?)");
         return false;
     }
 

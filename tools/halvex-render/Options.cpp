@@ -46,8 +46,8 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto takesValue = arg == "--format" || arg == "--plugin" || arg == "--set" || arg == "--rate"
-                                || arg == "--block" || arg == "--state";
+        const auto takesValue = arg == "--format" || arg == "--plugin" || arg == "--set" || arg == "--rate" ||
+                                arg == "--block" || arg == "--state";
 
         if (arg == "--help" || arg == "-h")
         {
@@ -96,11 +96,11 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
             else // --block
             {
                 double block = 0.0;
-                if (! parseNumber (value, block) || block < 1.0 || block > maximumBlockSize
-                    || block != std::floor (block))
+                if (! parseNumber (value, block) || block < 1.0 || block > maximumBlockSize ||
+                    block != std::floor (block))
                 {
-                    error = "--block must be a whole number from 1 to " + juce::String (maximumBlockSize) + ", not '"
-                            + value + "'";
+                    error = "--block must be a whole number from 1 to " + juce::String (maximumBlockSize) + ", not '" +
+                            value + "'";
                     return std::nullopt;
                 }
                 options.blockSize = static_cast<int> (block);

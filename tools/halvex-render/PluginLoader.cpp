@@ -37,8 +37,9 @@ namespace
         if (format == PluginFormat::vst3)
             return std::make_unique<juce::VST3PluginFormat>();
 
-        const ScopedHome home { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                    .getChildFile ("halvex-render-no-home") };
+        const ScopedHome home {
+            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("halvex-render-no-home")
+        };
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
         lv2->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         return lv2;
@@ -84,7 +85,8 @@ std::optional<LoadedPlugin> loadPlugin (PluginFormat format,
     loaded.bundle = bundle;
 
     juce::String loadError;
-    loaded.instance = pluginFormat->createInstanceFromDescription (loaded.description, sampleRate, blockSize, loadError);
+    loaded.instance =
+        pluginFormat->createInstanceFromDescription (loaded.description, sampleRate, blockSize, loadError);
     if (loaded.instance == nullptr)
     {
         error = "could not load '" + bundle.getFullPathName() + "': " + loadError;

@@ -35,13 +35,13 @@ std::optional<Audio> readWav (const juce::File& file, juce::String& error)
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
     {
-        error = "'" + file.getFullPathName() + "' has " + juce::String (reader->numChannels)
-                + " channels; only mono and stereo are supported";
+        error = "'" + file.getFullPathName() + "' has " + juce::String (reader->numChannels) +
+                " channels; only mono and stereo are supported";
         return std::nullopt;
     }
 
-    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > maximumFrames || reader->sampleRate < 8000.0
-        || reader->sampleRate > 768000.0)
+    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > maximumFrames || reader->sampleRate < 8000.0 ||
+        reader->sampleRate > 768000.0)
     {
         error = "'" + file.getFullPathName() + "' is empty, too long or at an unsupported sample rate";
         return std::nullopt;
