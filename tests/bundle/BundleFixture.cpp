@@ -8,6 +8,15 @@ void HostedPlugin::set (const juce::String& assignment)
     EXPECT_TRUE (parameters->set (assignment, error)) << error;
 }
 
+void HostedPlugin::setNeutral()
+{
+    for (const auto& desc : moduleDescs())
+        set (juce::String (desc.prefix) + "_bypass=1");
+    set ("autogain_mode=0");
+    set ("latency_class=0");
+    set ("os_factor=0");
+}
+
 std::vector<float> HostedPlugin::values() const
 {
     std::vector<float> result;

@@ -18,6 +18,9 @@ struct HostedPlugin
     /** Sets a plain value as the host tool does; fails the test on a bad assignment. */
     void set (const juce::String& assignment);
 
+    /** Every station bypassed at 1x in the Live class with no automatic gain: a pure delay. */
+    void setNeutral();
+
     /** The 323 normalised values in table order. */
     std::vector<float> values() const;
 };

@@ -38,11 +38,7 @@ TEST_F (Lv2Bundle, AllParametersPresentByUri)
 
 TEST_F (Lv2Bundle, NeutralSettingsPassAudioThrough)
 {
-    for (const auto* prefix : { "fast", "slow", "up", "sat", "lim", "clip" })
-        hosted->set (juce::String (prefix) + "_bypass=1");
-    hosted->set ("autogain_mode=0");
-    hosted->set ("latency_class=0");
-    hosted->set ("os_factor=0");
+    hosted->setNeutral();
 
     auto& instance = hosted->instance();
     instance.prepareToPlay (48000.0, 512);

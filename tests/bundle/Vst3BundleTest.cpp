@@ -1,4 +1,5 @@
 #include "bundle/BundleFixture.h"
+#include "support/BusLayouts.h"
 
 namespace
 {
@@ -110,21 +111,7 @@ INSTANTIATE_TEST_SUITE_P (EveryKind,
 
 TEST_F (Vst3Bundle, AcceptsMonoAndStereoOnly)
 {
-    auto& instance = hosted->instance();
-    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add (in);
-        l.outputBuses.add (out);
-        return l;
-    };
-    using Set = juce::AudioChannelSet;
-
-    EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-    EXPECT_TRUE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
-    EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
-    EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
-    EXPECT_FALSE (instance.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    hx::test::expectMonoAndStereoOnly (hosted->instance());
 }
 
 class Vst3BundleState : public Vst3Bundle, public testing::WithParamInterface<bool>
@@ -169,15 +156,10 @@ TEST_P (Vst3BundleState, ChangedInstanceRestoresInFreshOne)
 
 INSTANTIATE_TEST_SUITE_P (WithAndWithoutSchemaVersion, Vst3BundleState, testing::Bool());
 
-// With every station bypassed at 1x in the Live class and no automatic gain, the plug-in is a
-// pure delay of its reported latency.
+// Neutral, the plug-in is a pure delay of its reported latency.
 TEST_F (Vst3Bundle, NeutralSettingsPassAudioThrough)
 {
-    for (const auto* prefix : { "fast", "slow", "up", "sat", "lim", "clip" })
-        hosted->set (juce::String (prefix) + "_bypass=1");
-    hosted->set ("autogain_mode=Off");
-    hosted->set ("latency_class=Live");
-    hosted->set ("os_factor=1x");
+    hosted->setNeutral();
 
     auto& instance = hosted->instance();
     instance.prepareToPlay (48000.0, 512);

@@ -1,4 +1,5 @@
 #include "plugin/HalvexAudioProcessor.h"
+#include "support/BusLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -35,20 +36,7 @@ struct PreparedProcessor
 TEST (Processor, BusLayouts)
 {
     HalvexAudioProcessor processor;
-    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
-    {
-        juce::AudioProcessor::BusesLayout l;
-        l.inputBuses.add (in);
-        l.outputBuses.add (out);
-        return l;
-    };
-    using Set = juce::AudioChannelSet;
-
-    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
-    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
-    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
-    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    hx::test::expectMonoAndStereoOnly (processor);
 }
 
 TEST (Processor, SourcePeakRisesAtOnceFallsSlowlyAndHoldsInSilence)

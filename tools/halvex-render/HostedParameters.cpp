@@ -1,5 +1,7 @@
 #include "HostedParameters.h"
 
+#include "PlainNumber.h"
+
 namespace hx::render
 {
 namespace
@@ -20,20 +22,11 @@ namespace
         return similar;
     }
 
-    bool parsePlainNumber (const juce::String& text, float& value)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
-            return false;
-        value = trimmed.getFloatValue();
-        return std::isfinite (value);
-    }
-
     /** The plain value of "VALUE" for a parameter (a choice's index, a switch's 0 or 1), or nothing
         with an error when it is not one the parameter takes. */
     std::optional<float> plainValue (const ParameterSpec& spec, const juce::String& valueText, juce::String& error)
     {
-        float value = 0.0f;
+        double value = 0.0;
 
         if (spec.kind == ParameterKind::choice)
         {
@@ -41,14 +34,14 @@ namespace
             if (byName >= 0)
                 return static_cast<float> (byName);
 
-            if (! parsePlainNumber (valueText, value) || value != std::floor (value) || value < 0.0f ||
-                value >= static_cast<float> (spec.choices.size()))
+            if (! parsePlainNumber (valueText, value) || value != std::floor (value) || value < 0.0 ||
+                value >= spec.choices.size())
             {
                 error = spec.id + " takes a choice index from 0 to " + juce::String (spec.choices.size() - 1) +
                         " or one of: " + spec.choices.joinIntoString (", ") + " (not '" + valueText + "')";
                 return std::nullopt;
             }
-            return value;
+            return static_cast<float> (value);
         }
 
         if (spec.kind == ParameterKind::boolean)
@@ -75,7 +68,7 @@ namespace
                     (spec.unit.isNotEmpty() ? " " + spec.unit : "") + ")";
             return std::nullopt;
         }
-        return value;
+        return static_cast<float> (value);
     }
 } // namespace
 

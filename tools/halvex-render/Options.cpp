@@ -1,19 +1,12 @@
 #include "Options.h"
 
+#include "PlainNumber.h"
+
 namespace hx::render
 {
 namespace
 {
     constexpr int maximumBlockSize = 1 << 16;
-
-    bool parseNumber (const juce::String& text, double& value)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
-            return false;
-        value = trimmed.getDoubleValue();
-        return std::isfinite (value);
-    }
 } // namespace
 
 juce::String usage()
@@ -86,7 +79,7 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
             else if (arg == "--rate")
             {
                 double rate = 0.0;
-                if (! parseNumber (value, rate) || rate < 8000.0 || rate > 768000.0)
+                if (! parsePlainNumber (value, rate) || rate < 8000.0 || rate > 768000.0)
                 {
                     error = "--rate must be a sample rate between 8000 and 768000 Hz, not '" + value + "'";
                     return std::nullopt;
@@ -96,7 +89,7 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
             else // --block
             {
                 double block = 0.0;
-                if (! parseNumber (value, block) || block < 1.0 || block > maximumBlockSize ||
+                if (! parsePlainNumber (value, block) || block < 1.0 || block > maximumBlockSize ||
                     block != std::floor (block))
                 {
                     error = "--block must be a whole number from 1 to " + juce::String (maximumBlockSize) + ", not '" +

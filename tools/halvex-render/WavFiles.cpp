@@ -60,19 +60,12 @@ std::optional<Audio> readWav (const juce::File& file, juce::String& error)
 
 bool writeWavAtomically (const juce::File& file, const Audio& audio, juce::String& error)
 {
-    juce::TemporaryFile temporary (file);
+    juce::MemoryBlock encoded;
     {
-        auto stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-        {
-            error = "cannot write '" + file.getFullPathName() + "'";
-            return false;
-        }
-
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::OutputStream> output (stream.release());
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (output.get(),
+        auto stream = std::make_unique<juce::MemoryOutputStream> (encoded, false);
+        const std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(),
                                  audio.sampleRate,
                                  static_cast<unsigned int> (audio.samples.getNumChannels()),
                                  32,
@@ -83,21 +76,16 @@ bool writeWavAtomically (const juce::File& file, const Audio& audio, juce::Strin
             error = "cannot write a WAV file at " + juce::String (audio.sampleRate) + " Hz";
             return false;
         }
-        output.release(); // the writer owns the stream now
+        stream.release(); // the writer owns it now
 
         if (! writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples()))
         {
-            error = "writing '" + file.getFullPathName() + "' failed (disk full?)";
+            error = "cannot encode the output as WAV";
             return false;
         }
-    }
+    } // the writer completes the header when it goes
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-    {
-        error = "cannot replace '" + file.getFullPathName() + "'";
-        return false;
-    }
-    return true;
+    return writeFileAtomically (file, encoded, error);
 }
 
 bool writeFileAtomically (const juce::File& file, const juce::MemoryBlock& data, juce::String& error)
