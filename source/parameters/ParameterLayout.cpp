@@ -6,38 +6,40 @@ namespace hx
 {
 namespace
 {
-    std::unique_ptr<juce::AudioParameterFloat> musicalNoteParameter (const ParameterSpec& spec)
+    std::unique_ptr<juce::AudioParameterFloat> musicalNoteParameter (const ParameterDefinition& definition)
     {
         const auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
             [] (float value, int /*maximumLength*/) { return musicalNoteText (value); });
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { spec.id, parameterVersionHint },
-                                                            spec.name,
-                                                            spec.range,
-                                                            spec.defaultValue,
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { definition.id, parameterVersionHint },
+                                                            definition.name,
+                                                            definition.range,
+                                                            definition.defaultValue,
                                                             attributes);
     }
 
-    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterDefinition& definition)
     {
-        const juce::ParameterID parameterId { spec.id, parameterVersionHint };
+        const juce::ParameterID parameterId { definition.id, parameterVersionHint };
 
-        switch (spec.kind)
+        switch (definition.kind)
         {
             case ParameterKind::boolean:
-                return std::make_unique<juce::AudioParameterBool> (parameterId, spec.name, spec.defaultValue > 0.5f);
+                return std::make_unique<juce::AudioParameterBool> (parameterId,
+                                                                   definition.name,
+                                                                   definition.defaultValue > 0.5f);
             case ParameterKind::choice:
                 return std::make_unique<juce::AudioParameterChoice> (parameterId,
-                                                                     spec.name,
-                                                                     spec.choices,
-                                                                     static_cast<int> (spec.defaultValue));
+                                                                     definition.name,
+                                                                     definition.choices,
+                                                                     static_cast<int> (definition.defaultValue));
             case ParameterKind::floating:
                 break;
         }
 
-        if (spec.isMusicalNote)
-            return musicalNoteParameter (spec);
+        if (definition.isMusicalNote)
+            return musicalNoteParameter (definition);
 
-        return fparam (spec.id, spec.name, spec.range, spec.defaultValue, spec.unit);
+        return fparam (definition.id, definition.name, definition.range, definition.defaultValue, definition.unit);
     }
 } // namespace
 
@@ -58,8 +60,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    for (const auto& spec : parameterSpecs())
-        layout.add (makeParameter (spec));
+    for (const auto& definition : parameterDefinitions())
+        layout.add (makeParameter (definition));
 
     return layout;
 }

@@ -53,7 +53,9 @@ hx::EngineSettings HalvexAudioProcessor::requestedEngineSettings() const
 
 void HalvexAudioProcessor::configureEngine (const hx::EngineSettings& settings)
 {
-    appliedOsFactor = settings.osFactor;
+    chain.setLatencyClass (static_cast<hx::LatencyClass> (settings.latencyClass));
+    chain.setOsFactor (settings.osFactor);
+    chain.prepare (lastSampleRate, lastBlockSize, getTotalNumOutputChannels());
     appliedOsChoice = settings.osChoice;
     appliedLatencyClass = settings.latencyClass;
 }
@@ -62,6 +64,9 @@ void HalvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
 {
     lastSampleRate = sampleRate;
     lastBlockSize = maximumBlockSize;
+    // The chain's reset takes its trims as they are, so hand it the current ones first: playback
+    // then starts at the set volume instead of ramping to it.
+    pushChainGlobals();
     configureEngine (requestedEngineSettings());
     pushParameters();
 
@@ -69,7 +74,7 @@ void HalvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     outputFollower.setSampleRate (sampleRate);
     outputMeter.prepare (sampleRate);
 
-    setLatencySamples (0);
+    setLatencySamples (chain.latencySamples);
 }
 
 bool HalvexAudioProcessor::applyEngineConfigIfChanged()
@@ -83,7 +88,7 @@ bool HalvexAudioProcessor::applyEngineConfigIfChanged()
         configureEngine (settings);
     }
 
-    setLatencySamples (0);
+    setLatencySamples (chain.latencySamples);
     return true;
 }
 
@@ -104,19 +109,33 @@ void HalvexAudioProcessor::pushParameters()
         auto params = cache.snapshot (station);
         hx::applyPush (params, station, depth);
 
+        chain.setModuleParams (station, params);
         const auto index = static_cast<size_t> (station);
         positions[index] = cache.stationValue (station, hx::ParamCache::Slot::pos);
         bypassed[index] = params.bypass;
-        stationParams[index] = params;
     }
 
     const auto config = hx::canonicalOrder (positions, bypassed);
     if (config != lastConfig)
     {
+        chain.setConfig (config);
         lastConfig = config;
         for (size_t place = 0; place < config.order.size(); ++place)
             displayOrder[place].store (config.order[place], std::memory_order_relaxed);
     }
+
+    pushChainGlobals();
+}
+
+void HalvexAudioProcessor::pushChainGlobals()
+{
+    // Host bypass keeps the chain running (meters and analyser keep moving) but hears only the
+    // dry path, which is aligned with the reported latency.
+    const auto hostBypass = hx::ParamCache::read (cache.bypass) > 0.5f;
+    chain.wetMix = hostBypass ? 0.0f : std::clamp (0.01f * hx::ParamCache::read (cache.globalMix), 0.0f, 1.0f);
+    chain.deltaListen = hx::ParamCache::read (cache.delta) > 0.5f && ! hostBypass;
+    chain.outputGainDb = hx::ParamCache::read (cache.outGain);
+    chain.inputGainDb = hx::ParamCache::read (cache.inGain);
 }
 
 void HalvexAudioProcessor::updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels)
@@ -161,7 +180,7 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
-    // The signal chain processes the buffer here; until it exists, audio passes through unchanged.
+    chain.process (buffer);
 
     if (numChannels > 0)
     {
@@ -181,7 +200,21 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
+    updateStationReadouts();
     updateOutputReadouts();
+}
+
+void HalvexAudioProcessor::updateStationReadouts()
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const auto& modules = chain.sets[static_cast<size_t> (chain.activeSet)];
+    for (size_t station = 0; station < modules.size(); ++station)
+    {
+        stationGrDb[station].store (modules[station].grDb, relaxed);
+        stationCrestBackDb[station].store (chain.crestBackDb[station], relaxed);
+        stationAutoStageDb[station].store (modules[station].autoStageDb, relaxed);
+        stationAutoStageSettled[station].store (modules[station].stageSettled, relaxed);
+    }
 }
 
 void HalvexAudioProcessor::updateOutputReadouts()

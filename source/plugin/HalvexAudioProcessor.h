@@ -3,6 +3,7 @@
 #include "EngineSettings.h"
 #include "LevelFollower.h"
 #include "OutputMeter.h"
+#include "engine/Chain.h"
 #include "engine/ProbeRing.h"
 #include "parameters/ParamCache.h"
 
@@ -63,17 +64,14 @@ public:
     // message thread -------------------------------------------------------------------------
     juce::AudioProcessorValueTreeState apvts;
     hx::ParamCache cache;
+    hx::Chain chain;
 
     // audio thread (read by tests and, later, the engine) -------------------------------------
     double lastSampleRate = 48000.0;
     int lastBlockSize = 512;
     int appliedOsChoice = -1;
     int appliedLatencyClass = -1;
-    /** The oversampling factor the engine runs at after the latency class's cap. */
-    int appliedOsFactor = 1;
     hx::ChainConfig lastConfig;
-    /** The station records of the last block, with the push macro applied. */
-    std::array<hx::ModuleParams, hx::numStations> stationParams {};
     LevelFollower inputFollower, outputFollower;
     OutputMeter outputMeter;
 
@@ -99,6 +97,8 @@ private:
     hx::EngineSettings requestedEngineSettings() const;
     void configureEngine (const hx::EngineSettings& settings);
     void updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels);
+    void pushChainGlobals();
+    void updateStationReadouts();
     void updateOutputReadouts();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvexAudioProcessor)

@@ -20,7 +20,7 @@ void HostedPlugin::setNeutral()
 std::vector<float> HostedPlugin::values() const
 {
     std::vector<float> result;
-    for (size_t i = 0; i < parameterSpecs().size(); ++i)
+    for (size_t i = 0; i < parameterDefinitions().size(); ++i)
         result.push_back (parameters->parameter (static_cast<int> (i))->getValue());
     return result;
 }

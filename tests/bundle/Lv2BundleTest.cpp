@@ -40,15 +40,20 @@ TEST_F (Lv2Bundle, NeutralSettingsPassAudioThrough)
 {
     hosted->setNeutral();
 
+    // An LV2 plug-in receives parameter changes with the next block, and its 4 Hz timer then sets the
+    // engine up for the new oversampling and latency class.
     auto& instance = hosted->instance();
     instance.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    hx::test::processInBlocks (instance, silence, 512);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+
     const auto input = hx::test::programme (2, 48000);
     const auto output = hx::test::processInBlocks (instance, input, 512);
-
-    // The parameter changes reach the plug-in with the first block, so look after it.
     const auto latency = instance.getLatencySamples();
     for (int channel = 0; channel < 2; ++channel)
-        for (int i = 512 + latency; i < input.getNumSamples(); ++i)
+        for (int i = latency; i < input.getNumSamples(); ++i)
             ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i - latency), 1e-6f)
                 << "channel " << channel << ", sample " << i << ", latency " << latency;
 }

@@ -151,7 +151,7 @@ TEST_P (Vst3BundleState, ChangedInstanceRestoresInFreshOne)
     const auto restored = fresh->values();
     const auto original = hosted->values();
     for (size_t i = 0; i < original.size(); ++i)
-        EXPECT_FLOAT_EQ (restored[i], original[i]) << hx::parameterSpecs()[i].id;
+        EXPECT_FLOAT_EQ (restored[i], original[i]) << hx::parameterDefinitions()[i].id;
 }
 
 INSTANTIATE_TEST_SUITE_P (WithAndWithoutSchemaVersion, Vst3BundleState, testing::Bool());
@@ -172,5 +172,34 @@ TEST_F (Vst3Bundle, NeutralSettingsPassAudioThrough)
         for (int i = latency; i < input.getNumSamples(); ++i)
             ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i - latency), 1e-6f) // -120 dB
                 << "channel " << channel << ", sample " << i << ", latency " << latency;
+}
+} // namespace
+
+namespace
+{
+/** Lets the plug-in's 4 Hz timer and the host's message loop run until the reported latency is
+    `expected` or two seconds have passed; returns the last latency seen. A VST3 plug-in reports a
+    new latency by asking the host to restart it, which the host handles on its message thread. */
+int waitForLatency (juce::AudioPluginInstance& instance, int expected)
+{
+    for (int waited = 0; waited < 2000 && instance.getLatencySamples() != expected; waited += 50)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return instance.getLatencySamples();
+}
+
+// The classes' floors decide the figure at 48 kHz: 3 ms (144 samples) for Normal and 10 ms (480)
+// for Mastering, whatever the oversampling; Live has no floor.
+TEST_F (Vst3Bundle, HostSeesLatencyOfClassAndItsChanges)
+{
+    auto& instance = hosted->instance();
+    instance.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (waitForLatency (instance, 144), 144);
+
+    hosted->set ("latency_class=Mastering");
+    hosted->set ("os_factor=16x");
+    EXPECT_EQ (waitForLatency (instance, 480), 480) << "the timer applies the change and tells the host";
+
+    hosted->set ("latency_class=Live");
+    EXPECT_LT (waitForLatency (instance, -1), 144);
 }
 } // namespace

@@ -83,10 +83,10 @@ TEST (ParameterLayout, HostOrderLandmarks)
 TEST (ParameterLayout, IdsAndNamesAreUnique)
 {
     std::set<juce::String> ids, names;
-    for (const auto& spec : hx::parameterSpecs())
+    for (const auto& definition : hx::parameterDefinitions())
     {
-        EXPECT_TRUE (ids.insert (spec.id).second) << spec.id;
-        EXPECT_TRUE (names.insert (spec.name).second) << spec.name;
+        EXPECT_TRUE (ids.insert (definition.id).second) << definition.id;
+        EXPECT_TRUE (names.insert (definition.name).second) << definition.name;
     }
 }
 

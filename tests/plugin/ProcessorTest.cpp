@@ -16,10 +16,21 @@ struct PreparedProcessor
 
     PreparedProcessor() { processor.prepareToPlay (sampleRate, blockSize); }
 
-    void set (const char* id, float plainValue)
+    void set (const juce::String& id, float plainValue)
     {
         auto* parameter = processor.apvts.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    /** Every station bypassed at 1x in the Live class with no automatic gain: a pure delay. */
+    void setNeutral()
+    {
+        for (const auto& desc : hx::moduleDescs())
+            set (juce::String (desc.prefix) + "_bypass", 1.0f);
+        set ("autogain_mode", 0.0f);
+        set ("latency_class", 0.0f);
+        set ("os_factor", 0.0f);
+        processor.prepareToPlay (sampleRate, blockSize);
     }
 
     /** One block of a constant level on both channels. */
@@ -66,6 +77,7 @@ TEST (Processor, SourcePeakRisesAtOnceFallsSlowlyAndHoldsInSilence)
 TEST (Processor, OutputOversCountIntoReadouts)
 {
     PreparedProcessor p;
+    p.setNeutral();
     p.buffer.clear();
     const float pattern[] { 1.1f, 1.1f, 1.1f, 1.0f, 1.25f, 0.2f };
     for (int i = 0; i < static_cast<int> (std::size (pattern)); ++i)
@@ -84,9 +96,10 @@ TEST (Processor, PushDeepensEngagedStationsOnly)
     p.set ("push", 0.5f);
     p.runBlock (0.0f);
 
-    EXPECT_NEAR (p.processor.stationParams[3].driveDb, 3.53f, 0.01f) << "saturation is engaged by default";
-    EXPECT_FLOAT_EQ (p.processor.stationParams[0].threshDb, -20.0f) << "fast comp is bypassed by default";
-    EXPECT_FLOAT_EQ (p.processor.stationParams[4].ceilingDb, -1.0f);
+    const auto& modules = p.processor.chain.sets[static_cast<size_t> (p.processor.chain.activeSet)];
+    EXPECT_NEAR (modules[3].params.driveDb, 3.53f, 0.01f) << "saturation is engaged by default";
+    EXPECT_FLOAT_EQ (modules[0].params.threshDb, -20.0f) << "fast comp is bypassed by default";
+    EXPECT_FLOAT_EQ (modules[4].params.ceilingDb, -1.0f);
 }
 
 TEST (Processor, RackOrderReachesDisplayOrder)
@@ -106,21 +119,53 @@ TEST (Processor, RackOrderReachesDisplayOrder)
 TEST (Processor, EngineFollowsOversamplingAndLatencyClassOnTheTimer)
 {
     PreparedProcessor p;
-    EXPECT_EQ (p.processor.appliedOsFactor, 4);
+    EXPECT_EQ (p.processor.chain.osFactor, 4);
     EXPECT_FALSE (p.processor.applyEngineConfigIfChanged());
 
     p.set ("os_factor", 4.0f); // 16x, capped by Normal
     EXPECT_TRUE (p.processor.applyEngineConfigIfChanged());
-    EXPECT_EQ (p.processor.appliedOsFactor, 4);
+    EXPECT_EQ (p.processor.chain.osFactor, 4);
     EXPECT_FALSE (p.processor.applyEngineConfigIfChanged()) << "nothing changed since";
 
     p.set ("latency_class", 2.0f);
     EXPECT_TRUE (p.processor.applyEngineConfigIfChanged());
-    EXPECT_EQ (p.processor.appliedOsFactor, 16);
+    EXPECT_EQ (p.processor.chain.osFactor, 16);
+
+    EXPECT_EQ (p.processor.getLatencySamples(), 480) << "Mastering's floor at 48 kHz";
 
     p.set ("latency_class", 0.0f);
     EXPECT_TRUE (p.processor.applyEngineConfigIfChanged());
-    EXPECT_EQ (p.processor.appliedOsFactor, 1);
+    EXPECT_EQ (p.processor.chain.osFactor, 1);
+}
+
+TEST (Processor, HostBypassOutputsTheAlignedDryInputTimesVolume)
+{
+    PreparedProcessor p;
+    p.set ("bypass", 1.0f);
+    p.set ("delta", 1.0f); // has no effect under host bypass
+    p.set ("out_gain", -6.0f);
+    p.set ("in_gain", 12.0f);
+    p.processor.prepareToPlay (sampleRate, blockSize); // start without gain ramps
+
+    const auto latency = p.processor.getLatencySamples();
+    ASSERT_GT (latency, 0);
+    juce::AudioBuffer<float> input (2, blockSize * 4);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            input.setSample (channel, i, 0.5f * std::sin (0.01f * static_cast<float> (i + 40 * channel)));
+
+    juce::AudioBuffer<float> output (input);
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, blockSize);
+        p.processor.processBlock (block, p.midi);
+    }
+
+    const auto volume = std::pow (10.0f, -6.0f / 20.0f);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = latency; i < output.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i - latency) * volume, 1e-6f)
+                << "channel " << channel << ", sample " << i;
 }
 
 TEST (Processor, IdentityAndPrograms)

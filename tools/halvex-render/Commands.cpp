@@ -132,7 +132,7 @@ namespace
         print ("refuses:     " + refused.joinIntoString (", "));
         print ("latency:     " + juce::String (instance.getLatencySamples()) + " samples at " +
                juce::String (defaultSampleRate, 0) + " Hz");
-        print ("parameters:  " + juce::String (parameterSpecs().size()) + " (all found and named as expected)");
+        print ("parameters:  " + juce::String (parameterDefinitions().size()) + " (all found and named as expected)");
 
         instance.releaseResources();
         return 0;
@@ -140,15 +140,15 @@ namespace
 
     void printParameters (const HostedParameters& parameters)
     {
-        const auto& specs = parameterSpecs();
-        for (size_t i = 0; i < specs.size(); ++i)
+        const auto& definitions = parameterDefinitions();
+        for (size_t i = 0; i < definitions.size(); ++i)
         {
             auto* parameter = parameters.parameter (static_cast<int> (i));
             const auto label = parameter->getLabel();
             const auto withLabel = [&] (const juce::String& text)
             { return label.isEmpty() ? text : text + " " + label; };
-            print (juce::String (i).paddedLeft (' ', 3) + "  " + specs[i].id.paddedRight (' ', 18) + "  " +
-                   specs[i].name.paddedRight (' ', 30) + "  default " +
+            print (juce::String (i).paddedLeft (' ', 3) + "  " + definitions[i].id.paddedRight (' ', 18) + "  " +
+                   definitions[i].name.paddedRight (' ', 30) + "  default " +
                    withLabel (parameter->getText (parameter->getDefaultValue(), 64)) + "  now " +
                    withLabel (parameter->getCurrentValueAsText()));
         }

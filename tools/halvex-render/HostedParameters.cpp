@@ -14,9 +14,9 @@ namespace
         const auto suffix = id.fromFirstOccurrenceOf ("_", true, false);
         juce::StringArray similar;
 
-        for (const auto& spec : parameterSpecs())
-            if ((suffix.isNotEmpty() && spec.id.endsWith (suffix)) || spec.id.startsWith (id))
-                similar.add (spec.id);
+        for (const auto& definition : parameterDefinitions())
+            if ((suffix.isNotEmpty() && definition.id.endsWith (suffix)) || definition.id.startsWith (id))
+                similar.add (definition.id);
 
         similar.removeRange (maximumSuggestions, similar.size());
         return similar;
@@ -24,48 +24,51 @@ namespace
 
     /** The plain value of "VALUE" for a parameter (a choice's index, a switch's 0 or 1), or nothing
         with an error when it is not one the parameter takes. */
-    std::optional<float> plainValue (const ParameterSpec& spec, const juce::String& valueText, juce::String& error)
+    std::optional<float> plainValue (const ParameterDefinition& definition,
+                                     const juce::String& valueText,
+                                     juce::String& error)
     {
         double value = 0.0;
 
-        if (spec.kind == ParameterKind::choice)
+        if (definition.kind == ParameterKind::choice)
         {
-            const auto byName = spec.choices.indexOf (valueText.trim(), true);
+            const auto byName = definition.choices.indexOf (valueText.trim(), true);
             if (byName >= 0)
                 return static_cast<float> (byName);
 
             if (! parsePlainNumber (valueText, value) || value != std::floor (value) || value < 0.0 ||
-                value >= spec.choices.size())
+                value >= definition.choices.size())
             {
-                error = spec.id + " takes a choice index from 0 to " + juce::String (spec.choices.size() - 1) +
-                        " or one of: " + spec.choices.joinIntoString (", ") + " (not '" + valueText + "')";
+                error = definition.id + " takes a choice index from 0 to " +
+                        juce::String (definition.choices.size() - 1) +
+                        " or one of: " + definition.choices.joinIntoString (", ") + " (not '" + valueText + "')";
                 return std::nullopt;
             }
             return static_cast<float> (value);
         }
 
-        if (spec.kind == ParameterKind::boolean)
+        if (definition.kind == ParameterKind::boolean)
         {
             const auto lower = valueText.trim().toLowerCase();
             if (lower == "1" || lower == "on" || lower == "true")
                 return 1.0f;
             if (lower == "0" || lower == "off" || lower == "false")
                 return 0.0f;
-            error = spec.id + " is a switch: use 0 or 1 (not '" + valueText + "')";
+            error = definition.id + " is a switch: use 0 or 1 (not '" + valueText + "')";
             return std::nullopt;
         }
 
         if (! parsePlainNumber (valueText, value))
         {
-            error = spec.id + " takes a number, not '" + valueText + "'";
+            error = definition.id + " takes a number, not '" + valueText + "'";
             return std::nullopt;
         }
 
-        if (value < spec.range.start || value > spec.range.end)
+        if (value < definition.range.start || value > definition.range.end)
         {
-            error = "value " + valueText.trim() + " is out of range for " + spec.id + " (" +
-                    juce::String (spec.range.start) + " to " + juce::String (spec.range.end) +
-                    (spec.unit.isNotEmpty() ? " " + spec.unit : "") + ")";
+            error = "value " + valueText.trim() + " is out of range for " + definition.id + " (" +
+                    juce::String (definition.range.start) + " to " + juce::String (definition.range.end) +
+                    (definition.unit.isNotEmpty() ? " " + definition.unit : "") + ")";
             return std::nullopt;
         }
         return static_cast<float> (value);
@@ -75,11 +78,11 @@ namespace
 std::optional<HostedParameters> HostedParameters::bind (juce::AudioPluginInstance& instance, juce::String& error)
 {
     constexpr const char* lv2UriPrefix = "urn:halvex:saturation:";
-    const auto& specs = parameterSpecs();
+    const auto& definitions = parameterDefinitions();
     const auto& hosted = instance.getParameters();
 
     HostedParameters bound;
-    bound.byTableIndex.assign (specs.size(), nullptr);
+    bound.byTableIndex.assign (definitions.size(), nullptr);
 
     bound.isLv2 = instance.getPluginDescription().pluginFormatName == "LV2";
     for (int i = 0; i < hosted.size(); ++i)
@@ -93,7 +96,7 @@ std::optional<HostedParameters> HostedParameters::bind (juce::AudioPluginInstanc
             tableIndex = parameterIndex (id.fromFirstOccurrenceOf (lv2UriPrefix, false, false));
         }
 
-        if (tableIndex < 0 || tableIndex >= static_cast<int> (specs.size()))
+        if (tableIndex < 0 || tableIndex >= static_cast<int> (definitions.size()))
         {
             error = "the plug-in has a parameter this tool does not know ('" + hosted[i]->getName (256) +
                     "'; a different version?)";
@@ -102,14 +105,14 @@ std::optional<HostedParameters> HostedParameters::bind (juce::AudioPluginInstanc
         bound.byTableIndex[static_cast<size_t> (tableIndex)] = hosted[i];
     }
 
-    for (size_t i = 0; i < specs.size(); ++i)
+    for (size_t i = 0; i < definitions.size(); ++i)
     {
         const auto* parameter = bound.byTableIndex[i];
         const auto name = parameter != nullptr ? parameter->getName (256) : juce::String ("nothing");
-        if (name != specs[i].name)
+        if (name != definitions[i].name)
         {
-            error = "parameter " + juce::String (i) + " (" + specs[i].id + ") is '" + name + "' in the plug-in but '" +
-                    specs[i].name + "' in this tool (a different version?)";
+            error = "parameter " + juce::String (i) + " (" + definitions[i].id + ") is '" + name +
+                    "' in the plug-in but '" + definitions[i].name + "' in this tool (a different version?)";
             return std::nullopt;
         }
     }
@@ -141,8 +144,8 @@ bool HostedParameters::set (const juce::String& assignment, juce::String& error)
         return false;
     }
 
-    const auto& spec = parameterSpecs()[static_cast<size_t> (index)];
-    const auto plain = plainValue (spec, valueText, error);
+    const auto& definition = parameterDefinitions()[static_cast<size_t> (index)];
+    const auto plain = plainValue (definition, valueText, error);
     if (! plain)
         return false;
 
@@ -150,12 +153,12 @@ bool HostedParameters::set (const juce::String& assignment, juce::String& error)
     if (isLv2)
     {
         // An LV2 host's normalised value is linear over the plain range the bundle declares.
-        hosted->setValueNotifyingHost (juce::jmap (*plain, spec.range.start, spec.range.end, 0.0f, 1.0f));
+        hosted->setValueNotifyingHost (juce::jmap (*plain, definition.range.start, definition.range.end, 0.0f, 1.0f));
     }
     else
     {
         // A VST3 parameter's normalised value is the plug-in's own, skew included: the table's range.
-        hosted->setValueNotifyingHost (spec.range.convertTo0to1 (*plain));
+        hosted->setValueNotifyingHost (definition.range.convertTo0to1 (*plain));
     }
     return true;
 }

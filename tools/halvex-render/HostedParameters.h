@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters/ParameterSpecs.h"
+#include "parameters/ParameterDefinitions.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

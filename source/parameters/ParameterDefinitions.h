@@ -19,10 +19,10 @@ enum class ParameterKind
     choice
 };
 
-/** Everything a host sees of one parameter. The table of specs is the single source of the layout:
+/** Everything a host sees of one parameter. The table of definitions is the single source of the layout:
     the processor's parameters are made from it, and tools that drive the built plug-in use it to
     translate IDs and plain values. */
-struct ParameterSpec
+struct ParameterDefinition
 {
     juce::String id;
     juce::String name;
@@ -41,7 +41,7 @@ struct ParameterSpec
 juce::NormalisableRange<float> withDefaultStep (juce::NormalisableRange<float> range);
 
 /** All 323 parameters in host order. */
-const std::vector<ParameterSpec>& parameterSpecs();
+const std::vector<ParameterDefinition>& parameterDefinitions();
 
 /** Host index of a parameter ID, or -1. */
 int parameterIndex (const juce::String& id);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+#include "engine/EmphasisEq.h"
+#include "engine/Module.h"
+#include "engine/ProbeTap.h"
+#include "parameters/ModuleParams.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+
+namespace hx
+{
+/** The rack: input trim and dry split, oversampling, the rack-wide emphasis pairs, six stations in the
+    user's order, downsampling, latency alignment, global mix or delta listening, output volume.
+
+    Two complete station sets let a change of order or bypass crossfade over 20 ms from the running
+    set into a freshly reset one instead of switching; the second set costs memory always and CPU
+    only during a crossfade. The processed path is delayed so that it lines up with the dry path at
+    the latency reported to the host, which never falls below the latency class's floor.
+
+    process runs on the audio thread and never allocates; prepare, setOsFactor and setLatencyClass
+    run on the message thread while no block is processed (the processor holds its callback lock). */
+class Chain
+{
+public:
+    Chain();
+
+    void prepare (double newSampleRate, int newBlockSize, int numChannels);
+    void reset() noexcept;
+    void setLatencyClass (LatencyClass newClass);
+    /** Asks for an oversampling factor; the latency class and the sample rate may cap it. */
+    void setOsFactor (int factor);
+
+    void setModuleParams (int stationIndex, const ModuleParams& record) noexcept;
+    void setConfig (const ChainConfig& config) noexcept;
+
+    /** In place. Blocks longer than prepared are processed in prepared-size slices. */
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    void recomputeLatency() noexcept;
+    void runSet (int set, float* const* channelData, int numChannels, int numSamples) noexcept;
+
+    // audio thread: settings written by the processor once per block --------------------------
+    float wetMix = 1.0f;
+    bool deltaListen = false;
+    float outputGainDb = 0.0f;
+    float inputGainDb = 0.0f;
+
+    // read by the processor -------------------------------------------------------------------
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    int channels = 2;
+    int osFactor = 4;
+    int latencyClass = static_cast<int> (LatencyClass::Normal);
+    int latencySamples = 0;
+    int activeSet = 0;
+    std::array<std::array<Module, numStations>, 2> sets;
+    std::array<ChainConfig, 2> configs;
+    int fadePos = -1;
+    int fadeLength = 0;
+    std::array<float, numStations> crestBackDb {};
+    std::array<ProbeTap, numStations> taps;
+
+private:
+    void processSlice (float* const* channelData, int numChannels, int numSamples) noexcept;
+    void crossfadeInto (int set, const ChainConfig& config) noexcept;
+
+    /** Peak against mean square on channel 0, before or after a station. */
+    struct CrestFollower
+    {
+        double peak = 0.0, meanSquare = 0.0, smoothing = 0.0;
+        void push (const float* samples, int numSamples) noexcept;
+        double crestDb() const noexcept;
+    };
+
+    int requestedOsFactor = 4;
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    int moduleLatencySum = -1;
+    std::array<DelayLine, 2> wetDelay, dryDelay;
+    juce::AudioBuffer<float> dryBuffer, altBuffer;
+    std::array<std::array<EmphasisEq, numStations>, 2> rackEq;
+    std::array<bool, numStations> rackEqActive {};
+    std::array<EqParams, numStations> rackEqParams {};
+    std::array<bool, numStations> rackEqFresh {};
+    bool anyRackEq = false;
+    std::array<CrestFollower, numStations> crestIn, crestOut;
+    float outputGainNow = 1.0f, inputGainNow = 1.0f;
+};
+} // namespace hx

@@ -1,0 +1,109 @@
+#include "Emphasis.h"
+
+#include <algorithm>
+#include <complex>
+#include <numbers>
+
+namespace hx
+{
+namespace
+{
+    constexpr double maxGainDb = 30.0;
+    constexpr double minFreqHz = 10.0;
+    // The prewarped integrator gain tan(π·f/fs) has its pole at Nyquist; stopping at 0.45·fs keeps it
+    // below tan(0.45π) ≈ 6.3, where the coefficients are still well conditioned.
+    constexpr double maxFreqFraction = 0.45;
+    constexpr double minQ = 0.1;
+    constexpr double maxQ = 60.0;
+    constexpr double responseFloor = 1e-9; // −180 dB
+} // namespace
+
+void Emphasis::setParams (Type newType, double freqHz, double gainDb, double q, double sampleRate)
+{
+    const bool usesGain = newType == Bell || newType == LowShelf || newType == HighShelf;
+    const bool isFilter = usesGain || newType == HighPass || newType == LowPass;
+    const bool hasUsableSettings = std::isfinite (freqHz) && std::isfinite (q) &&
+                                   (! usesGain || std::isfinite (gainDb)) && std::isfinite (sampleRate) &&
+                                   sampleRate > 0.0;
+
+    if (! isFilter || ! hasUsableSettings)
+    {
+        type = Off;
+        a1 = a2 = a3 = 0.0;
+        m0 = 1.0;
+        m1 = m2 = 0.0;
+        directGain = 1.0;
+        return;
+    }
+
+    type = newType;
+
+    // The square root of the linear gain, as in the usual bell and shelf prototypes: a bell peaks at
+    // rootGain², a shelf's plateau is rootGain² and its corner sits where the gain is rootGain.
+    const auto rootGain = usesGain ? std::pow (10.0, std::clamp (gainDb, -maxGainDb, maxGainDb) / 40.0) : 1.0;
+    const auto cutoffHz = freqHz < minFreqHz ? minFreqHz : std::min (freqHz, maxFreqFraction * sampleRate);
+    auto g = std::tan (std::numbers::pi * cutoffHz / sampleRate); // bilinear prewarp: exact at the cutoff
+    const auto qClamped = std::clamp (q, minQ, maxQ);
+    auto k = 1.0 / qClamped;
+
+    switch (newType)
+    {
+        case Bell:
+            // Damping shrinks as the gain grows, so that the bell keeps its width in dB on either
+            // side; a cut is then the exact reciprocal of the boost of the same size.
+            k = 1.0 / (qClamped * rootGain);
+            m0 = 1.0;
+            m1 = k * (rootGain * rootGain - 1.0);
+            m2 = 0.0;
+            break;
+        case LowShelf:
+            g /= std::sqrt (rootGain);
+            m0 = 1.0;
+            m1 = k * (rootGain - 1.0);
+            m2 = rootGain * rootGain - 1.0;
+            break;
+        case HighShelf:
+            g *= std::sqrt (rootGain);
+            m0 = rootGain * rootGain;
+            m1 = k * rootGain * (1.0 - rootGain);
+            m2 = 1.0 - rootGain * rootGain;
+            break;
+        case HighPass:
+            m0 = 1.0;
+            m1 = -k;
+            m2 = -1.0;
+            break;
+        case LowPass:
+        default:
+            m0 = 0.0;
+            m1 = 0.0;
+            m2 = 1.0;
+            break;
+    }
+
+    a1 = 1.0 / (1.0 + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+    directGain = m0 + m1 * a2 + m2 * a3;
+}
+
+double Emphasis::magnitudeDb (double freqHz, double sampleRate) const
+{
+    if (type == Off)
+        return 0.0;
+
+    // g and k back from the integrator coefficients: a1 = 1 / (1 + g·(g + k)), a2 = g·a1.
+    const auto g = a2 / std::max (a1, 1e-30);
+    const auto k = (a1 < 1e-30 ? 1e30 : 1.0 / a1 - 1.0) / std::max (g, 1e-30) - g;
+
+    // The analogue prototype H(s) = m0 + m1·g·s / D + m2·g² / D with D = s² + k·g·s + g², under the
+    // bilinear map s = (1 − z⁻¹) / (1 + z⁻¹). Numerator and denominator are multiplied by (1 + z⁻¹)²
+    // so that the response stays finite at Nyquist, where 1 + z⁻¹ is zero.
+    const auto zInverse = std::polar (1.0, -2.0 * std::numbers::pi * freqHz / sampleRate);
+    const auto difference = 1.0 - zInverse;
+    const auto sum = 1.0 + zInverse;
+    const auto denominator = difference * difference + k * g * difference * sum + g * g * sum * sum;
+    const auto response = m0 + (m1 * g * difference * sum + m2 * g * g * sum * sum) / denominator;
+    return 20.0 * std::log10 (std::max (std::abs (response), responseFloor));
+}
+} // namespace hx
