@@ -84,6 +84,7 @@ float largestStep (const std::vector<float>& signal, size_t from, size_t to)
 struct LatencyCase
 {
     LatencyClass latencyClass;
+    int osFactor;
     int reported;
 };
 
@@ -91,25 +92,45 @@ class ChainLatencyAt441 : public testing::TestWithParam<LatencyCase>
 {
 };
 
-// At 1x the only latency is the limiter's lookahead: 1.5 ms is 66 samples at 44.1 kHz, and the
-// classes' floors of 3 ms and 10 ms are 132 and 441 samples.
-TEST_P (ChainLatencyAt441, ReportsTheLargerOfLookaheadAndClassFloor)
+// The limiter's 1.5 ms lookahead is 66 base-rate samples at 44.1 kHz at any factor, plus the
+// oversampling filters' few samples; the classes' floors of 3 ms and 10 ms are 132 and 441 samples,
+// so Normal and Mastering report their floor whatever the factor.
+TEST_P (ChainLatencyAt441, ReportsTheLargerOfProcessingAndClassFloor)
 {
-    ChainHarness harness (44100.0, 512, GetParam().latencyClass, 1);
-    harness.setLimiterLatency (66);
-    EXPECT_EQ (harness.chain.latencySamples, GetParam().reported);
+    const auto [latencyClass, osFactor, reported] = GetParam();
+    ChainHarness harness (44100.0, 512, latencyClass, osFactor);
+    ASSERT_EQ (harness.chain.osFactor, osFactor);
+    harness.setLimiterLatency (static_cast<int> (std::lround (osFactor * 44100.0 * 0.0015)));
+    EXPECT_EQ (harness.chain.latencySamples, reported) << "factor " << osFactor;
 
     auto bypassed = hx::ModuleParams {};
     bypassed.bypass = true;
     harness.chain.setModuleParams (4, bypassed);
-    EXPECT_EQ (harness.chain.latencySamples, GetParam().reported) << "a bypassed limiter still delays";
+    EXPECT_EQ (harness.chain.latencySamples, reported) << "a bypassed limiter still delays";
 }
 
-INSTANTIATE_TEST_SUITE_P (Classes,
+INSTANTIATE_TEST_SUITE_P (ClassesAndFactors,
                           ChainLatencyAt441,
-                          testing::Values (LatencyCase { LatencyClass::Live, 66 },
-                                           LatencyCase { LatencyClass::Normal, 132 },
-                                           LatencyCase { LatencyClass::Mastering, 441 }));
+                          testing::Values (LatencyCase { LatencyClass::Live, 1, 66 },
+                                           LatencyCase { LatencyClass::Normal, 1, 132 },
+                                           LatencyCase { LatencyClass::Normal, 2, 132 },
+                                           LatencyCase { LatencyClass::Normal, 4, 132 },
+                                           LatencyCase { LatencyClass::Mastering, 1, 441 },
+                                           LatencyCase { LatencyClass::Mastering, 2, 441 },
+                                           LatencyCase { LatencyClass::Mastering, 4, 441 },
+                                           LatencyCase { LatencyClass::Mastering, 8, 441 },
+                                           LatencyCase { LatencyClass::Mastering, 16, 441 }));
+
+TEST (Chain, LatencyWithoutAFloorIsLookaheadPlusOversampling)
+{
+    ChainHarness oneTimes (44100.0, 512, LatencyClass::Live, 1);
+    EXPECT_EQ (oneTimes.chain.latencySamples, 0) << "Live at 1x with no lookahead has no latency";
+
+    ChainHarness mastering (44100.0, 512, LatencyClass::Mastering, 16);
+    mastering.setLimiterLatency (10 * 16 * 44); // 10 ms of lookahead, well above the floor
+    EXPECT_GT (mastering.chain.latencySamples, 440);
+    EXPECT_LT (mastering.chain.latencySamples, 440 + 16) << "plus only the oversampling filters";
+}
 
 struct AlignmentCase
 {
