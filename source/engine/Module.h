@@ -1,36 +1,51 @@
 #pragma once
 
 #include "engine/DelayLine.h"
+#include "engine/EmphasisEq.h"
+#include "engine/LookaheadLimiter.h"
 #include "parameters/ModuleParams.h"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace hx
 {
-/** One station of the rack, processing a block in place at the oversampled rate.
+/** One station of the rack, processing a block in place at the oversampled rate: fast and slow
+    compressors (0, 1), upward compressor (2), saturation (3), lookahead limiter (4), clipper (5).
 
-    For now every station passes its audio through, delayed by the module's latency (0 unless set),
-    which is what a bypassed station does; the stations' own processing fills this frame.
+    The frame is the same for every station: bypass (which keeps the station's latency), the dry path
+    of the station's mix, the station's own processing, the auto stage that measures the level the
+    station took or added and gives it back through the smoothed output gain. Every module carries
+    the state of every station kind; only its own is used.
 
-    Audio thread for the chain's modules; prepare allocates and runs on the message thread. */
+    Only the limiter has latency: its lookahead. Audio thread for the chain's modules (the probe
+    measurement runs its own on the message thread); prepare allocates, process never does. */
 class Module
 {
 public:
     /** rate is the oversampled rate, maxBlock the largest oversampled block. */
-    void prepare (double rate, int maxBlock, int channels);
+    void prepare (double newRate, int maxBlock, int numChannels);
 
-    /** Clears the running state; settings and latency stay. */
+    /** Clears the running state; settings, coefficients and the auto stage's measurement stay. */
     void reset() noexcept;
 
+    /** Applies a record; recomputes coefficients (cheap), sets the limiter up only when its
+        settings changed, and restarts the auto stage when anything changed. */
     void setParams (const ModuleParams& record) noexcept;
 
     /** In place; at most two channels are processed. */
     void process (float* const* channelData, int numChannels, int numSamples) noexcept;
 
-    /** Sets the delay the module adds, in oversampled samples; its delay lines follow. */
+    void processDynamics (float* const* channelData, int numChannels, int numSamples, bool upward) noexcept;
+    void processShaper (float* const* channelData, int numChannels, int numSamples) noexcept;
+    void processClipper (float* const* channelData, int numChannels, int numSamples) noexcept;
+    void processLimiter (float* const* channelData, int numChannels, int numSamples) noexcept;
+
+    /** The delay the module adds, in oversampled samples; every delay line of the module follows. */
     void setLatency (int samples) noexcept;
 
-    // Read by the chain and, through the processor, by the editor.
+    // settings and readouts (read by the chain and, through the processor, the editor) ----------
     int station = 0;
     ModuleParams params;
     bool initialised = false;
@@ -40,9 +55,57 @@ public:
     float grDb = 0.0f;
     bool autoStageOn = false;
     bool stageSettled = false;
+    bool stageHasValue = false;
+    double stageSumIn = 0.0, stageSumOut = 0.0;
+    std::int64_t stageCount = 0;
     float autoStageDb = 0.0f;
+    float outGainNow = 1.0f;
+
+    // dynamics ----------------------------------------------------------------------------------
+    double thresholdDb = -20.0, ratioEff = 4.0, kneeEff = 6.0, blendEff = 0.0;
+    double attackCoef = 0.0, releaseCoef = 0.0, slowCoef = 0.0;
+    double rmsWindowEff = 10.0, rmsCoef = 0.0;
+    std::array<double, 2> meanSquare {};
+    double grHold = 0.0, grSlow = 0.0, grSmooth = 0.0;
+    double upMaxDbEff = 8.0, upFloorDbEff = -55.0, floorFadeDb = 24.0, parallelGain = 0.0;
+    double upRiseCoef = 0.0;
+    double upGainDb = 0.0;
+    std::array<double, 2> prevGain { 1.0, 1.0 };
+
+    // station-scope emphasis pair and the frame's delays --------------------------------------
+    std::array<EmphasisEq, 2> emph;
+    std::array<DelayLine, 2> dryDelay;
+    std::vector<float> dryScratch; // 2 x maxBlock: the delayed dry signal of the current block
+
+    // saturation and clipper --------------------------------------------------------------------
+    float shaperTrimDb = 0.0f;
+    double dcCoeff = 0.0;
+    std::array<double, 2> prevInput {}, dcOut {};
+    std::array<double, 2> adaaPrev {};
+    std::array<double, 2> biasEnv {};
+    double biasAttack = 0.0, biasRelease = 0.0;
+    std::array<double, 2> kernelEnv {};
+    double kernelAttack = 0.0, kernelRelease = 0.0;
+    double coreCoef = 0.0, coreBoost = 1.0, coreNorm = 1.0;
+    std::array<double, 2> coreIn {}, coreOut {};
+
+    // limiter -----------------------------------------------------------------------------------
+    LookaheadLimiter limiter;
+    std::array<DelayLine, 2> lookDelay;
 
 private:
-    std::array<DelayLine, 2> dryDelay;
+    /** Sets the saturator's and clipper's rate-dependent constants. */
+    void prepareShaper() noexcept;
+    /** Clears the saturator's and clipper's running state. */
+    void resetShaper() noexcept;
+    /** Sets the limiter up for the current settings; with force false it keeps the running state
+        when neither the lookahead nor the box count change. Updates `latency`. */
+    void setUpLimiter (bool force) noexcept;
+    /** Restores the limiter's running state to unity gain and clears its audio delay. */
+    void resetLimiter() noexcept;
+
+    void updateDynamicsCoefficients() noexcept;
+    void runAutoStage (double energyIn, const float* output, int numSamples) noexcept;
+    void applyOutputGain (float* const* channelData, int numChannels, int numSamples) noexcept;
 };
 } // namespace hx
