@@ -1,9 +1,176 @@
 #include "LookaheadLimiter.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace hx
 {
-void LookaheadLimiter::prepare (int, int) {}
-void LookaheadLimiter::setLookahead (int, int) noexcept {}
-void LookaheadLimiter::reset() noexcept {}
-void LookaheadLimiter::process (float, float) noexcept {}
+namespace
+{
+    constexpr int maxBoxes = 4;
+    constexpr double ln9 = 2.1972245773362196; // a 10 % to 90 % step response takes the set time
+    constexpr double tiny = 1e-30;             // recursive states below this become exact zeros
+
+    // "Auto": light limiting recovers quickly, sustained limiting slowly, judged by the average
+    // reduction; from this much average reduction on the release is fully slow.
+    constexpr double autoFastSeconds = 0.040;
+    constexpr double autoSlowSeconds = 0.900;
+    constexpr double autoEnvelopeSeconds = 0.25;
+    constexpr double autoFullySlowDb = 6.0;
+    constexpr double autoFloorGain = 1e-6; // below this the reduction reads as 120 dB
+    constexpr double autoFloorDb = 120.0;
+} // namespace
+
+void LookaheadLimiter::prepare (int maxLookaheadSamples, int)
+{
+    maxLookahead = std::max (maxLookaheadSamples, 1);
+    const auto slots = static_cast<std::size_t> (maxLookahead) + 2;
+    minValues.assign (slots, 1.0f);
+    minTimes.assign (slots, 0);
+    for (auto& box : boxes)
+        box.ring.assign (slots, 1.0f);
+    // Two windows: enough to rebuild both the minimum and every box after a new set-up.
+    needHistory.assign (2 * slots - 2, 1.0f);
+    historyWrite = 0;
+
+    setLookahead (maxLookahead, 2);
+    reset();
+}
+
+void LookaheadLimiter::setLookahead (int lookaheadSamples, int boxesWanted) noexcept
+{
+    lookahead = lookaheadSamples <= 0 ? 1 : std::min (lookaheadSamples, maxLookahead);
+    const auto wanted = boxesWanted <= 0 ? 1 : std::min (boxesWanted, maxBoxes);
+    boxCount = std::min (lookahead, wanted);
+    boxLength = lookahead / boxCount + 1;
+    clearWindow();
+
+    // The audio delay already holds up to a window of samples the new window has not seen; feeding
+    // it the recent needs again (the boxes reach one window further back) rebuilds the state the new
+    // settings would have reached, so those peaks are limited too.
+    const auto size = needHistory.size();
+    const auto replay = std::min (2 * static_cast<std::size_t> (lookahead) + 1, size);
+    auto read = (historyWrite + size - replay) % size;
+    auto smoothed = 1.0;
+    for (std::size_t i = 0; i < replay; ++i)
+    {
+        smoothed = advance (needHistory[read]);
+        if (++read == size)
+            read = 0;
+    }
+    gain = static_cast<float> (autoRelease ? std::min (smoothed, autoGainState) : smoothed);
+}
+
+void LookaheadLimiter::setAutoRelease (bool isOn, double sampleRate) noexcept
+{
+    // The release state is not updated while "Auto" is off, so coming on it must not start from an
+    // old reduction.
+    if (isOn && ! autoRelease)
+    {
+        autoGainState = 1.0;
+        autoEnvDb = 0.0;
+    }
+    autoRelease = isOn;
+    if (sampleRate > 0.0)
+    {
+        autoFastCoef = std::exp (-ln9 / (autoFastSeconds * sampleRate));
+        autoSlowCoef = std::exp (-ln9 / (autoSlowSeconds * sampleRate));
+        autoEnvCoef = std::exp (-1.0 / (autoEnvelopeSeconds * sampleRate));
+    }
+}
+
+void LookaheadLimiter::reset() noexcept
+{
+    clearWindow();
+    autoGainState = 1.0;
+    autoEnvDb = 0.0;
+    std::fill (needHistory.begin(), needHistory.end(), 1.0f);
+    historyWrite = 0;
+}
+
+void LookaheadLimiter::clearWindow() noexcept
+{
+    head = tail = 0;
+    capacity = static_cast<std::size_t> (lookahead) + 2;
+    counter = 0;
+    gain = 1.0f;
+    for (int b = 0; b < boxCount; ++b)
+    {
+        auto& box = boxes[static_cast<std::size_t> (b)];
+        std::fill_n (box.ring.begin(), boxLength, 1.0f);
+        box.sum = boxLength;
+        box.position = 0;
+    }
+}
+
+void LookaheadLimiter::process (float detector, float ceiling) noexcept
+{
+    const auto magnitude = std::abs (detector);
+    auto need = 1.0f;
+    if (magnitude > 0.0f && ceiling < magnitude) // false for NaN: no reduction
+    {
+        need = static_cast<float> (std::max (0.0, static_cast<double> (ceiling) / magnitude));
+        // Rounded down, so that need × detector cannot land even one float step over the ceiling
+        // (the product of two floats is exact in double).
+        if (static_cast<double> (need) * magnitude > ceiling)
+            need = std::nextafter (need, 0.0f);
+    }
+
+    needHistory[historyWrite] = need;
+    if (++historyWrite == needHistory.size())
+        historyWrite = 0;
+
+    auto smoothed = advance (need);
+
+    if (autoRelease)
+    {
+        const auto reductionDb = smoothed > autoFloorGain ? -20.0 * std::log10 (smoothed) : autoFloorDb;
+        autoEnvDb = (1.0 - autoEnvCoef) * reductionDb + autoEnvCoef * autoEnvDb;
+        if (std::abs (autoEnvDb) < tiny)
+            autoEnvDb = 0.0;
+        const auto slowness = std::clamp (autoEnvDb / autoFullySlowDb, 0.0, 1.0);
+        const auto k = autoFastCoef + (autoSlowCoef - autoFastCoef) * slowness;
+        // The gain still drops at once to the boxes' output; only the recovery is slowed.
+        autoGainState = std::min (smoothed, k * autoGainState + (1.0 - k));
+        smoothed = autoGainState;
+    }
+
+    // Never above unity, even should a running sum have lost exactness to an extreme need.
+    gain = static_cast<float> (std::min (smoothed, 1.0));
+}
+
+double LookaheadLimiter::advance (float need) noexcept
+{
+    const auto next = [this] (std::size_t index) { return index + 1 == capacity ? 0 : index + 1; };
+    const auto previous = [this] (std::size_t index) { return index == 0 ? capacity - 1 : index - 1; };
+
+    // The window is the current sample and the `lookahead` before it. Expired entries leave before
+    // the new one enters, so the queue holds at most lookahead + 1 of its lookahead + 2 slots and a
+    // full ring is never mistaken for an empty one (head == tail).
+    while (head != tail && minTimes[head] + lookahead < counter)
+        head = next (head);
+    while (head != tail && minValues[previous (tail)] >= need)
+        tail = previous (tail);
+    minValues[tail] = need;
+    minTimes[tail] = counter;
+    tail = next (tail);
+    ++counter;
+
+    // Each box stores what it adds, rounded to float, so the running sum subtracts exactly what it
+    // added. A double holds the exact sum of up to 2^14 floats between 2^-16 and 1 (any reduction
+    // short of 96 dB), so the sums do not drift and the average of values under a need stays under it.
+    double smoothed = minValues[head];
+    for (int b = 0; b < boxCount; ++b)
+    {
+        auto& box = boxes[static_cast<std::size_t> (b)];
+        const auto value = static_cast<float> (smoothed);
+        auto& slot = box.ring[static_cast<std::size_t> (box.position)];
+        box.sum += static_cast<double> (value) - slot;
+        slot = value;
+        if (++box.position == boxLength)
+            box.position = 0;
+        smoothed = box.sum / boxLength;
+    }
+    return smoothed;
+}
 } // namespace hx

@@ -10,9 +10,15 @@ namespace hx
 /** Gain computer of the lookahead limiter: the smallest gain needed within the lookahead window (a
     sliding minimum over a monotonic queue), smoothed by up to four moving averages (boxes) whose
     total length fits inside the window, so the gain has reached each peak's requirement by the time
-    the audio, delayed by the lookahead, arrives. "Auto" adds a programme-dependent release.
+    the audio, delayed by the lookahead, arrives. One box ramps linearly into a peak, more boxes give
+    an S-shaped ramp of the same length. "Auto" adds a programme-dependent release.
 
-    prepare allocates (message thread); setLookahead, reset and process never do. */
+    Costs amortised constant work per sample: the queue takes and drops each candidate once, and each
+    box keeps a running sum. It also remembers the needs of the last two windows, so that a new
+    lookahead or box count takes over from the recent signal instead of from unity gain: a restart
+    at unity would let the peaks already waiting in the audio delay through unlimited.
+
+    prepare allocates (message thread); setLookahead, setAutoRelease, reset and process never do. */
 class LookaheadLimiter
 {
 public:
@@ -24,7 +30,10 @@ public:
     };
 
     void prepare (int maxLookaheadSamples, int unused);
+    /** New window and box count, rebuilt from the recent needs; the programme release's state stays. */
     void setLookahead (int lookaheadSamples, int boxes) noexcept;
+    /** Switches the "Auto" release on or off; coming on, it starts from unity gain. */
+    void setAutoRelease (bool isOn, double sampleRate) noexcept;
     /** Back to unity gain with an empty window; lookahead, box count and coefficients stay. */
     void reset() noexcept;
     /** One sample: leaves its gain in `gain`. */
@@ -44,5 +53,14 @@ public:
     double autoGainState = 1.0;
     double autoEnvDb = 0.0;
     float gain = 1.0f;
+
+private:
+    /** Empty window and boxes full of unity gain. */
+    void clearWindow() noexcept;
+    /** One need through the sliding minimum and the boxes; returns the smoothed gain. */
+    double advance (float need) noexcept;
+
+    std::vector<float> needHistory; // the last 2 x maxLookahead + 2 needs, oldest overwritten
+    std::size_t historyWrite = 0;
 };
 } // namespace hx

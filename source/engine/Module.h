@@ -98,8 +98,9 @@ private:
     void prepareShaper() noexcept;
     /** Clears the saturator's and clipper's running state. */
     void resetShaper() noexcept;
-    /** Sets the limiter up for the current settings; with force false it keeps the running state
-        when neither the lookahead nor the box count change. Updates `latency`. */
+    /** Sets the limiter up; force: the lookahead, model or attack shape changed (or the module is
+        new). The running state restarts only when the lookahead in samples or the box count change.
+        Updates `latency`. */
     void setUpLimiter (bool force) noexcept;
     /** Restores the limiter's running state to unity gain and clears its audio delay. */
     void resetLimiter() noexcept;

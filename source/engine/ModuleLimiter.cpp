@@ -1,8 +1,96 @@
 #include "Module.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace hx
 {
-void Module::setUpLimiter (bool) noexcept {}
-void Module::resetLimiter() noexcept {}
-void Module::processLimiter (float* const*, int, int) noexcept {}
+namespace
+{
+    /** Per limiter model: boxes at the default attack shape, share of the lookahead used, release. */
+    struct LimiterModel
+    {
+        int boxes;
+        double lookaheadShare;
+        bool hasProgrammeRelease;
+    };
+
+    constexpr LimiterModel limiterModels[] {
+        { 3, 1.0, false },  // "Clean": S-shaped ramp over the whole lookahead
+        { 1, 1.0, false },  // "Punch": one box, a linear ramp
+        { 4, 1.0, true },   // "Auto": the smoothest ramp, a release of 40 ms to 900 ms
+        { 1, 0.25, false }, // "Wall": a linear ramp over a quarter of the lookahead
+    };
+
+    constexpr int defaultAttackShape = 2;
+    constexpr int minAttackShape = 1, maxAttackShape = 4;
+    constexpr int maxBoxes = 4;
+} // namespace
+
+void Module::setUpLimiter (bool force) noexcept
+{
+    if (! force)
+        return; // neither the lookahead, the model nor the attack shape changed
+
+    const auto& model = limiterModels[std::clamp (params.model, 0, 3)];
+
+    // At its default the attack shape keeps the model's own box count, so defaults and presets sound
+    // as designed; each step either way adds or takes away one box.
+    const auto attackShape = std::clamp (params.attackShape, minAttackShape, maxAttackShape);
+    const auto boxes = std::clamp (model.boxes + attackShape - defaultAttackShape, 1, maxBoxes);
+
+    const auto wantedSamples = rate * params.lookaheadMs * model.lookaheadShare * 0.001;
+    const auto lookahead = wantedSamples >= 1.0
+                               ? (wantedSamples < limiter.maxLookahead ? static_cast<int> (std::lround (wantedSamples))
+                                                                       : limiter.maxLookahead)
+                               : 1;
+
+    // A change that leaves the window and the box count as they were (say another model with the
+    // same boxes and share) keeps the running state: a set-up would only rebuild the same state.
+    if (lookahead != limiter.lookahead || std::min (lookahead, boxes) != limiter.boxCount)
+        limiter.setLookahead (lookahead, boxes);
+
+    limiter.setAutoRelease (model.hasProgrammeRelease, rate);
+    setLatency (limiter.lookahead);
+}
+
+void Module::resetLimiter() noexcept
+{
+    limiter.reset();
+    for (auto& line : lookDelay)
+        line.clear();
+}
+
+void Module::processLimiter (float* const* channelData, int numChannels, int numSamples) noexcept
+{
+    // Both emphasis routes colour only what the detector hears: equalised audio could leave the
+    // ceiling behind, and the limiter's promise is its ceiling.
+    const auto detectorEq = params.emphOn && params.emphScope == 0 && params.emphRoute != 0;
+    const auto ceiling = static_cast<float> (std::pow (10.0, params.ceilingDb / 20.0));
+    const auto count = std::clamp (numChannels, 0, 2);
+    auto smallestGain = 1.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // One detector for both channels, so the stereo image does not move under limiting.
+        auto detector = 0.0f;
+        for (int c = 0; c < count; ++c)
+        {
+            const auto x = channelData[c][i];
+            const auto level = detectorEq ? static_cast<float> (std::abs (emph[static_cast<size_t> (c)].processPre (x)))
+                                          : std::abs (x);
+            detector = std::max (detector, level);
+        }
+
+        limiter.process (detector, ceiling);
+        const auto gain = limiter.gain;
+        smallestGain = std::min (smallestGain, gain);
+
+        for (int c = 0; c < count; ++c)
+            channelData[c][i] = lookDelay[static_cast<size_t> (c)].step (channelData[c][i]) * gain;
+    }
+
+    grDb =
+        static_cast<float> (std::max (0.0, -20.0 * std::log10 (std::max (static_cast<double> (smallestGain), 1e-12))));
+}
 } // namespace hx

@@ -1,9 +1,326 @@
+#include "ClipShaped.h"
 #include "Module.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+// The saturation station (3) and the clipper station (5): memoryless curves wrapped in a little
+// state. Drive in, the curve, a 10 Hz DC blocker, and for the saturator the inverse of the drive out,
+// so that small signals keep their level. Four saturation curves are anti-aliased to first order
+// with their antiderivatives, which costs one stored input per channel and no extra oversampling.
 
 namespace hx
 {
-void Module::prepareShaper() noexcept {}
-void Module::resetShaper() noexcept {}
-void Module::processShaper (float* const*, int, int) noexcept {}
-void Module::processClipper (float* const*, int, int) noexcept {}
+namespace
+{
+    constexpr double tiny = 1e-30; // recursive states below this become exact zeros
+    constexpr double twoPi = 2.0 * std::numbers::pi;
+
+    constexpr double dcBlockerHz = 10.0;
+    constexpr double maxDcCoefficient = 0.9999999; // keeps the pole inside the unit circle at any rate
+
+    // The bias walk follows the level within milliseconds and lets go over a tenth of a second, so
+    // the working point moves with the phrase rather than with each cycle.
+    constexpr double biasAttackSeconds = 0.002;
+    constexpr double biasReleaseSeconds = 0.12;
+    constexpr double biasDepth = 0.35;        // working-point shift per unit of envelope
+    constexpr double biasEnvelopeLimit = 2.0; // the shift stops growing here
+    constexpr double kernelAttackSeconds = 0.005;
+    constexpr double kernelReleaseSeconds = 0.15;
+
+    // "Iron": content below about 180 Hz drives the curve up to 12 dB harder, as a transformer core
+    // saturates first on low frequencies.
+    constexpr double coreCornerHz = 180.0;
+    constexpr double coreBoostDb = 12.0;
+
+    // Inputs closer than this count as equal; the curve is then taken at their midpoint.
+    constexpr double adaaMidpointSpan = 1e-9;
+
+    enum Model
+    {
+        silk,
+        glass,
+        iron,
+        valve,
+        pentode,
+        fold,
+        diode,
+        kernel,
+        hard
+    };
+
+    // "Valve" and "Pentode" drive their negative half harder (1.4 and 1.18 times), so it flattens
+    // earlier: even harmonics without any bias.
+    constexpr double valveNegativeDrive = 1.4;
+    constexpr double pentodeDrive = 1.6;
+    constexpr double pentodeNegativeDrive = 1.18;
+    constexpr double foldDepth = 2.6; // sin(2.6 · tanh(0.6 x)) folds over once tanh passes π/5.2
+    constexpr double foldInput = 0.6;
+    constexpr double diodeNegativeKnee = 1.6; // the reverse half saturates later and lower, at −1.6
+
+    double flushed (double x)
+    {
+        return std::abs (x) < tiny ? 0.0 : x;
+    }
+
+    /** Peak follower: attack coefficient while the level rises above the envelope, release otherwise. */
+    double followed (double envelope, double level, double attack, double release)
+    {
+        const auto k = level > envelope ? attack : release;
+        return flushed ((1.0 - k) * level + k * envelope);
+    }
+
+    /** One sample through the 10 Hz DC blocker y[n] = x[n] − x[n−1] + R · y[n−1]. */
+    double dcBlocked (double x, double& previousInput, double& previousOutput, double coefficient)
+    {
+        const auto out = flushed (coefficient * previousOutput + (x - previousInput));
+        previousInput = x;
+        previousOutput = out;
+        return out;
+    }
+
+    double curve (int model, double x)
+    {
+        switch (model)
+        {
+            case glass:
+                return x <= -1.0 ? -2.0 / 3.0 : x >= 1.0 ? 2.0 / 3.0 : x - x * x * x / 3.0;
+            case iron:
+                return x / std::sqrt (1.0 + x * x);
+            case valve:
+                return x >= 0.0 ? std::tanh (x) : std::tanh (valveNegativeDrive * x) / valveNegativeDrive;
+            case pentode:
+                return std::tanh (pentodeDrive * (x >= 0.0 ? 1.0 : pentodeNegativeDrive) * x) / pentodeDrive;
+            case fold:
+                return std::sin (foldDepth * std::tanh (foldInput * x));
+            case diode:
+                return x >= 0.0 ? -std::expm1 (-x) : diodeNegativeKnee * std::expm1 (x / diodeNegativeKnee);
+            case hard:
+                return std::clamp (x, -1.0, 1.0);
+            default:
+                return std::tanh (x);
+        }
+    }
+
+    // Antiderivatives of the anti-aliased curves, zero at zero; expm1 keeps "Diode" exact near zero.
+    double glassIntegral (double x)
+    {
+        return std::abs (x) < 1.0 ? x * x / 2.0 - x * x * x * x / 12.0 : 2.0 / 3.0 * std::abs (x) - 0.25;
+    }
+
+    double diodeIntegral (double x)
+    {
+        constexpr auto k = diodeNegativeKnee;
+        return x >= 0.0 ? std::expm1 (-x) + x : k * k * std::expm1 (x / k) - k * x;
+    }
+
+    double hardIntegral (double x)
+    {
+        return std::abs (x) <= 1.0 ? x * x / 2.0 : std::abs (x) - 0.5;
+    }
+
+    /** (F(x) − F(p)) / (x − p), the curve averaged over the step from p to x: first-order
+        antiderivative anti-aliasing. F(x) − F(p) loses its digits as x approaches p, so where both
+        inputs lie on the same piece of the curve the quotient is taken in closed form instead; across
+        a join x − p spans the join and the plain quotient is accurate. */
+    double averagedOverStep (int model, double x, double p)
+    {
+        const auto bothAbove = [x, p] (double edge) { return x >= edge && p >= edge; };
+        const auto bothBelow = [x, p] (double edge) { return x <= edge && p <= edge; };
+
+        switch (model)
+        {
+            case glass:
+                if (std::abs (x) < 1.0 && std::abs (p) < 1.0)
+                    return (x + p) / 2.0 - (x + p) * (x * x + p * p) / 12.0;
+                if (bothAbove (1.0))
+                    return 2.0 / 3.0;
+                if (bothBelow (-1.0))
+                    return -2.0 / 3.0;
+                return (glassIntegral (x) - glassIntegral (p)) / (x - p);
+
+            case iron: // F = √(x² + 1) − 1; the quotient has this form everywhere
+                return (x + p) / (std::sqrt (x * x + 1.0) + std::sqrt (p * p + 1.0));
+
+            case diode:
+            {
+                const auto low = std::min (x, p), high = std::max (x, p), span = high - low;
+                constexpr auto k = diodeNegativeKnee;
+                if (low >= 0.0) // e^(−high) − e^(−low) = e^(−low) · expm1(−span), never overflowing
+                    return 1.0 + std::exp (-low) * std::expm1 (-span) / span;
+                if (high < 0.0)
+                    return -k * k * std::exp (high / k) * std::expm1 (-span / k) / span - k;
+                return (diodeIntegral (x) - diodeIntegral (p)) / (x - p);
+            }
+
+            default: // hard
+                if (std::abs (x) <= 1.0 && std::abs (p) <= 1.0)
+                    return (x + p) / 2.0;
+                if (bothAbove (1.0))
+                    return 1.0;
+                if (bothBelow (-1.0))
+                    return -1.0;
+                return (hardIntegral (x) - hardIntegral (p)) / (x - p);
+        }
+    }
+
+    /** tanh with Chebyshev polynomials of it added as the envelope u (0..1) rises: the third
+        harmonic first, then the second, fourth and fifth. */
+    double kernelCurve (double x, double u)
+    {
+        const auto v = std::tanh (x);
+        const auto v2 = v * v;
+        const auto t2 = 2.0 * v2 - 1.0;
+        const auto t3 = (4.0 * v2 - 3.0) * v;
+        const auto t4 = 8.0 * v2 * v2 - 8.0 * v2 + 1.0;
+        const auto t5 = (16.0 * v2 * v2 - 20.0 * v2 + 5.0) * v;
+        const auto u2 = u * u;
+        return v + 0.22 * u * t3 + 0.16 * u2 * t2 + 0.05 * u2 * u * t4 + 0.1 * u2 * u2 * t5;
+    }
+
+    bool isAntiAliased (int model)
+    {
+        return model == glass || model == iron || model == diode || model == hard;
+    }
+
+    double decibelsToGain (double decibels)
+    {
+        return std::pow (10.0, decibels / 20.0);
+    }
+} // namespace
+
+void Module::prepareShaper() noexcept
+{
+    dcCoeff = std::clamp (1.0 - twoPi * dcBlockerHz / rate, 0.0, maxDcCoefficient);
+    biasAttack = std::exp (-1.0 / (biasAttackSeconds * rate));
+    biasRelease = std::exp (-1.0 / (biasReleaseSeconds * rate));
+    kernelAttack = std::exp (-1.0 / (kernelAttackSeconds * rate));
+    kernelRelease = std::exp (-1.0 / (kernelReleaseSeconds * rate));
+    coreCoef = std::exp (-twoPi * coreCornerHz / rate);
+    coreBoost = decibelsToGain (coreBoostDb);
+    // The pre-emphasis x + (B − 1) · lowpass(x) weighs the current sample by this; its inverse divides by it.
+    coreNorm = 1.0 + (1.0 - coreCoef) * (coreBoost - 1.0);
+}
+
+void Module::resetShaper() noexcept
+{
+    prevInput = {};
+    dcOut = {};
+    adaaPrev = {};
+    biasEnv = {};
+    kernelEnv = {};
+    coreIn = {};
+    coreOut = {};
+}
+
+void Module::processShaper (float* const* channelData, int numChannels, int numSamples) noexcept
+{
+    grDb = 0.0f;
+
+    const auto drive = decibelsToGain (params.driveDb);
+    const auto trim = decibelsToGain (shaperTrimDb);
+    // A saturator has no detector, so the detector-only route colours the audio path as well.
+    const auto stationEq = params.emphOn && params.emphScope == 0 && params.emphRoute != 0;
+    const auto model = std::clamp (params.model, int { silk }, int { hard });
+    const auto bias =
+        model == valve || model == pentode ? std::clamp (static_cast<double> (params.asymmetry), 0.0, 1.0) : 0.0;
+    const auto antiAliased = isAntiAliased (model);
+    const auto coreGain = coreBoost - 1.0;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto ch = static_cast<size_t> (c);
+        auto* samples = channelData[c];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double x = samples[i];
+            if (stationEq)
+                x = emph[ch].processPre (x);
+            x *= drive;
+
+            // Louder passages push the working point negative, so the asymmetry and its even
+            // harmonics follow the level; the DC this makes is blocked below.
+            if (bias > 0.0)
+            {
+                biasEnv[ch] = followed (biasEnv[ch], std::abs (x), biasAttack, biasRelease);
+                x -= biasDepth * bias * std::min (biasEnv[ch], biasEnvelopeLimit);
+            }
+
+            if (model == iron)
+            {
+                coreIn[ch] = flushed ((1.0 - coreCoef) * x + coreCoef * coreIn[ch]);
+                x += coreGain * coreIn[ch];
+            }
+
+            double y;
+            if (model == kernel)
+            {
+                kernelEnv[ch] = followed (kernelEnv[ch], std::abs (x), kernelAttack, kernelRelease);
+                y = kernelCurve (x, std::min (1.0, kernelEnv[ch]));
+            }
+            else if (antiAliased)
+            {
+                const auto p = adaaPrev[ch];
+                y = std::abs (x - p) < adaaMidpointSpan ? curve (model, (x + p) / 2.0) : averagedOverStep (model, x, p);
+            }
+            else
+            {
+                y = curve (model, x);
+            }
+            // Kept by every model, so switching to an anti-aliased one does not average across a jump.
+            adaaPrev[ch] = x;
+
+            if (model == iron)
+            {
+                // The exact inverse of the pre-emphasis: a signal the curve left alone comes out
+                // unchanged, so the core shapes the distortion without boosting the bass.
+                y = (y - coreGain * coreCoef * coreOut[ch]) / coreNorm;
+                coreOut[ch] = flushed (coreCoef * coreOut[ch] + (1.0 - coreCoef) * y);
+            }
+
+            auto out = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
+            if (stationEq)
+                out = emph[ch].processPost (out);
+            samples[i] = static_cast<float> (out * trim);
+        }
+    }
+}
+
+void Module::processClipper (float* const* channelData, int numChannels, int numSamples) noexcept
+{
+    grDb = 0.0f;
+
+    // The curve works in units of the ceiling, so the clipped level sits at the ceiling; the drive
+    // is not compensated: pushing a clipper is meant to make it louder.
+    const auto ceiling = decibelsToGain (params.ceilingDb);
+    const auto drive = decibelsToGain (params.driveDb);
+    const auto stationEq = params.emphOn && params.emphScope == 0 && params.emphRoute != 0;
+    const auto mode = static_cast<ClipMode> (std::clamp (params.model, 0, 4));
+    const auto hardness = static_cast<double> (params.hardness);
+    const auto asymmetry = static_cast<double> (params.asymmetry);
+    // Only an asymmetric curve makes DC; a symmetric clipper passes the signal's own low end untouched.
+    const auto removeDc = mode == ClipMode::Asymmetric && params.asymmetry > 0.0f;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto ch = static_cast<size_t> (c);
+        auto* samples = channelData[c];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double x = samples[i];
+            if (stationEq)
+                x = emph[ch].processPre (x);
+
+            auto y = clipShaped (x * drive / ceiling, mode, hardness, asymmetry) * ceiling;
+            if (removeDc)
+                y = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
+            if (stationEq)
+                y = emph[ch].processPost (y);
+            samples[i] = static_cast<float> (y);
+        }
+    }
+}
 } // namespace hx

@@ -6,6 +6,16 @@ namespace
 using hx::render::PluginFormat;
 using hx::test::HostedPlugin;
 
+/** Lets the plug-in's 4 Hz timer and the host's message loop run until the reported latency is
+    `expected` or two seconds have passed; returns the last latency seen. A VST3 plug-in reports a
+    new latency by asking the host to restart it, which the host handles on its message thread. */
+int waitForLatency (juce::AudioPluginInstance& instance, int expected)
+{
+    for (int waited = 0; waited < 2000 && instance.getLatencySamples() != expected; waited += 50)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    return instance.getLatencySamples();
+}
+
 class Vst3Bundle : public testing::Test
 {
 protected:
@@ -163,7 +173,8 @@ TEST_F (Vst3Bundle, NeutralSettingsPassAudioThrough)
 
     auto& instance = hosted->instance();
     instance.prepareToPlay (48000.0, 512);
-    const auto latency = instance.getLatencySamples();
+    const auto latency = waitForLatency (instance, 72);
+    EXPECT_EQ (latency, 72) << "a bypassed limiter keeps its 1.5 ms lookahead";
 
     const auto input = hx::test::programme (2, 48000);
     const auto output = hx::test::processInBlocks (instance, input, 512);
@@ -173,22 +184,9 @@ TEST_F (Vst3Bundle, NeutralSettingsPassAudioThrough)
             ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i - latency), 1e-6f) // -120 dB
                 << "channel " << channel << ", sample " << i << ", latency " << latency;
 }
-} // namespace
-
-namespace
-{
-/** Lets the plug-in's 4 Hz timer and the host's message loop run until the reported latency is
-    `expected` or two seconds have passed; returns the last latency seen. A VST3 plug-in reports a
-    new latency by asking the host to restart it, which the host handles on its message thread. */
-int waitForLatency (juce::AudioPluginInstance& instance, int expected)
-{
-    for (int waited = 0; waited < 2000 && instance.getLatencySamples() != expected; waited += 50)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    return instance.getLatencySamples();
-}
 
 // The classes' floors decide the figure at 48 kHz: 3 ms (144 samples) for Normal and 10 ms (480)
-// for Mastering, whatever the oversampling; Live has no floor.
+// for Mastering, whatever the oversampling.
 TEST_F (Vst3Bundle, HostSeesLatencyOfClassAndItsChanges)
 {
     auto& instance = hosted->instance();
@@ -199,7 +197,8 @@ TEST_F (Vst3Bundle, HostSeesLatencyOfClassAndItsChanges)
     hosted->set ("os_factor=16x");
     EXPECT_EQ (waitForLatency (instance, 480), 480) << "the timer applies the change and tells the host";
 
+    // Live has no floor and never oversamples: what remains is the limiter's 1.5 ms lookahead.
     hosted->set ("latency_class=Live");
-    EXPECT_LT (waitForLatency (instance, -1), 144);
+    EXPECT_EQ (waitForLatency (instance, 72), 72);
 }
 } // namespace

@@ -9,7 +9,8 @@ namespace
 {
 using hx::LatencyClass;
 
-/** A prepared chain with every station engaged and passing audio through. */
+/** A prepared chain whose six stations are bypassed: they pass audio on, the limiter delayed by its
+    lookahead, so the chain's own frame is what the tests see. */
 struct ChainHarness
 {
     hx::Chain chain;
@@ -20,15 +21,24 @@ struct ChainHarness
         chain.setOsFactor (osFactor);
         chain.prepare (sampleRate, blockSize, channels);
         for (int station = 0; station < hx::numStations; ++station)
-            chain.setModuleParams (station, {});
+            chain.setModuleParams (station, bypassed());
     }
 
-    /** Stands in for the limiter's lookahead: a delay in oversampled samples, in both sets. */
+    static hx::ModuleParams bypassed()
+    {
+        hx::ModuleParams record;
+        record.bypass = true;
+        record.lookaheadMs = 0.0f; // the shortest lookahead: one oversampled sample
+        return record;
+    }
+
+    /** Gives the limiter a lookahead of `samples` oversampled samples. */
     void setLimiterLatency (int samples)
     {
-        for (auto& set : chain.sets)
-            set[4].setLatency (samples);
-        chain.setModuleParams (4, {});
+        auto record = bypassed();
+        record.lookaheadMs = static_cast<float> (samples * 1000.0 / (chain.osFactor * chain.sampleRate));
+        chain.setModuleParams (4, record);
+        ASSERT_EQ (chain.sets[0][4].latency, samples);
     }
 
     /** Runs a mono signal (copied to every channel) in blocks; returns channel 0. */
@@ -103,10 +113,10 @@ TEST_P (ChainLatencyAt441, ReportsTheLargerOfProcessingAndClassFloor)
     harness.setLimiterLatency (static_cast<int> (std::lround (osFactor * 44100.0 * 0.0015)));
     EXPECT_EQ (harness.chain.latencySamples, reported) << "factor " << osFactor;
 
-    auto bypassed = hx::ModuleParams {};
-    bypassed.bypass = true;
-    harness.chain.setModuleParams (4, bypassed);
-    EXPECT_EQ (harness.chain.latencySamples, reported) << "a bypassed limiter still delays";
+    auto engaged = harness.chain.sets[0][4].params;
+    engaged.bypass = false;
+    harness.chain.setModuleParams (4, engaged);
+    EXPECT_EQ (harness.chain.latencySamples, reported) << "engaged or bypassed, the limiter delays the same";
 }
 
 INSTANTIATE_TEST_SUITE_P (ClassesAndFactors,
@@ -124,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P (ClassesAndFactors,
 TEST (Chain, LatencyWithoutAFloorIsLookaheadPlusOversampling)
 {
     ChainHarness oneTimes (44100.0, 512, LatencyClass::Live, 1);
-    EXPECT_EQ (oneTimes.chain.latencySamples, 0) << "Live at 1x with no lookahead has no latency";
+    EXPECT_EQ (oneTimes.chain.latencySamples, 1) << "Live at 1x: the limiter's shortest lookahead";
 
     ChainHarness mastering (44100.0, 512, LatencyClass::Mastering, 16);
     mastering.setLimiterLatency (10 * 16 * 44); // 10 ms of lookahead, well above the floor
@@ -213,14 +223,16 @@ TEST (Chain, DeltaIsProcessedMinusDry)
 
     const auto input = sine (1024, 300.0, 48000.0);
     const auto output = harness.run (input, 128);
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_NEAR (output[i], input[i], 1e-6f) << "sample " << i;
+    const auto latency = static_cast<size_t> (harness.chain.latencySamples);
+    for (auto i = latency; i < input.size(); ++i)
+        ASSERT_NEAR (output[i], input[i - latency], 1e-6f) << "sample " << i;
 }
 
 TEST (Chain, GainChangesRampOverOneBlockAndJumpAfterReset)
 {
     ChainHarness harness (48000.0, 100, LatencyClass::Live, 1);
     const std::vector<float> ones (200, 1.0f);
+    harness.run (ones, 100); // fills the limiter's one-sample delay
 
     harness.chain.outputGainDb = 20.0f * std::log10 (3.0f);
     auto output = harness.run (ones, 100);
@@ -233,7 +245,8 @@ TEST (Chain, GainChangesRampOverOneBlockAndJumpAfterReset)
     harness.chain.outputGainDb = 0.0f;
     harness.chain.reset();
     output = harness.run (ones, 100);
-    EXPECT_NEAR (output[0], 1.0f, 1e-6f) << "no ramp right after a reset";
+    const auto latency = static_cast<size_t> (harness.chain.latencySamples);
+    EXPECT_NEAR (output[latency], 1.0f, 1e-6f) << "no ramp right after a reset";
 }
 
 TEST (Chain, HostBlocksLargerThanPreparedAreSliced)
@@ -258,13 +271,13 @@ TEST (Chain, MonoBufferInStereoChainAndEmptyBuffer)
     mono.clear();
     mono.setSample (0, 3, 0.5f);
     harness.chain.process (mono);
-    EXPECT_EQ (mono.getSample (0, 3), 0.5f);
+    EXPECT_EQ (mono.getSample (0, 3 + harness.chain.latencySamples), 0.5f);
 
     juce::AudioBuffer<float> empty (2, 0);
     harness.chain.process (empty); // nothing to do, nothing to break
 }
 
-// The two sets are made to differ (one delays by 48 samples, the other not) so that the fade between
+// The two sets are made to differ (one delays by 48 samples, the other by 1) so that the fade between
 // them is visible: every output sample must be the raised-cosine blend of the two, over 20 ms.
 TEST (Chain, ReorderCrossfadesWithARaisedCosineOver20ms)
 {
@@ -295,7 +308,7 @@ TEST (Chain, ReorderCrossfadesWithARaisedCosineOver20ms)
     {
         const auto k = static_cast<double> (std::min<size_t> (n - changeAt, fadeLength));
         const auto w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * k / fadeLength);
-        const auto expected = (1.0 - w) * input[n - delayed] + w * input[n];
+        const auto expected = (1.0 - w) * input[n - delayed] + w * input[n - 1]; // the other set: one sample
         ASSERT_NEAR (output[n], expected, 1e-6) << "sample " << n - changeAt << " of the fade";
     }
     EXPECT_LE (largestStep (output, changeAt - 1, changeAt + fadeLength), largestStep (input, 1, input.size()) * 1.01f);
@@ -373,7 +386,7 @@ TEST (Chain, PreparingDuringAFadeKeepsTheNewestOrder)
 TEST (Chain, RackEmphasisWithRouteOffAddsNoPair)
 {
     ChainHarness harness (48000.0, 64, LatencyClass::Live, 1);
-    hx::ModuleParams record;
+    auto record = ChainHarness::bypassed();
     record.emphOn = true;
     record.emphScope = 1;
     record.emphRoute = 0;
@@ -382,7 +395,8 @@ TEST (Chain, RackEmphasisWithRouteOffAddsNoPair)
 
     const auto input = sine (1024, 1000.0, 48000.0);
     const auto output = harness.run (input, 64);
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_EQ (output[i], input[i]) << "sample " << i;
+    const auto latency = static_cast<size_t> (harness.chain.latencySamples);
+    for (auto i = latency; i < input.size(); ++i)
+        ASSERT_EQ (output[i], input[i - latency]) << "sample " << i;
 }
 } // namespace

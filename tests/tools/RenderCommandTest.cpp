@@ -137,6 +137,36 @@ TEST_F (RenderCommand, RendersTheDemoAndAMonoFile)
     EXPECT_EQ (out->sampleRate, 96000.0);
 }
 
+// With every station bypassed the plug-in is a pure delay (the limiter's lookahead), which the tool
+// compensates: the output file lines up with the input sample for sample.
+TEST_F (RenderCommand, OutputIsAlignedWithTheInput)
+{
+    hx::render::Audio input;
+    input.sampleRate = 48000.0;
+    input.samples.setSize (2, 20000);
+    juce::Random random { 7 };
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.samples.getNumSamples(); ++i)
+            input.samples.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+    juce::String error;
+    ASSERT_TRUE (hx::render::writeWavAtomically (folder.getChildFile ("noise.wav"), input, error)) << error;
+
+    juce::StringArray args { "render", "noise.wav",         "aligned.wav", "--set", "autogain_mode=Off",
+                             "--set",  "latency_class=Live" };
+    for (const auto* prefix : { "fast", "slow", "up", "sat", "lim", "clip" })
+        args.addArray ({ "--set", juce::String (prefix) + "_bypass=1" });
+    const auto result = run (args);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_TRUE (result.out.contains ("latency: 72 samples")) << result.out;
+
+    const auto output = hx::render::readWav (folder.getChildFile ("aligned.wav"), error);
+    ASSERT_TRUE (output.has_value()) << error;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.samples.getNumSamples(); ++i)
+            ASSERT_EQ (output->samples.getSample (channel, i), input.samples.getSample (channel, i))
+                << "channel " << channel << ", sample " << i;
+}
+
 TEST_F (RenderCommand, StateSavedWithSettingsLoadsBack)
 {
     auto result = run ({ "state", "save", "my.state", "--set", "sat_drive=7.5", "--set", "lim_model=Punch" });

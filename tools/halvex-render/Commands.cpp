@@ -89,6 +89,28 @@ namespace
         return session;
     }
 
+    /** Prepares the plug-in and lets it settle before audio counts: an LV2 plug-in receives its
+        parameters with the first block, the plug-in applies oversampling and latency class on its
+        4 Hz timer, and a VST3 host learns the new latency on its message loop. Returns the latency. */
+    int prepareAndSettle (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+    {
+        constexpr int settleMilliseconds = 400; // more than one tick of the plug-in's 4 Hz timer
+        instance.prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> silence (instance.getTotalNumInputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        silence.clear();
+        instance.processBlock (silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMilliseconds);
+        silence.clear();
+        instance.processBlock (silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        // Silence through the plug-in while it settled must not show in the output: start clean.
+        instance.reset();
+        return instance.getLatencySamples();
+    }
+
     int info (const Options& options)
     {
         juce::String error;
@@ -121,7 +143,7 @@ namespace
             (instance.checkBusesLayoutSupported (layout) ? accepted : refused).add (candidate.name);
         }
 
-        instance.prepareToPlay (defaultSampleRate, options.blockSize);
+        const auto latency = prepareAndSettle (instance, defaultSampleRate, options.blockSize);
 
         print ("bundle:      " + session->plugin.bundle.getFullPathName() + " (" + formatName (options.format) + ")");
         print ("name:        " + description.name);
@@ -130,7 +152,7 @@ namespace
         print ("categories:  " + description.category);
         print ("accepts:     " + accepted.joinIntoString (", "));
         print ("refuses:     " + refused.joinIntoString (", "));
-        print ("latency:     " + juce::String (instance.getLatencySamples()) + " samples at " +
+        print ("latency:     " + juce::String (latency) + " samples at " +
                juce::String (defaultSampleRate, 0) + " Hz");
         print ("parameters:  " + juce::String (parameterDefinitions().size()) + " (all found and named as expected)");
 
@@ -273,8 +295,7 @@ namespace
             return fail (error);
 
         auto& instance = *session->plugin.instance;
-        instance.prepareToPlay (input.sampleRate, options.blockSize);
-        const auto latency = instance.getLatencySamples();
+        const auto latency = prepareAndSettle (instance, input.sampleRate, options.blockSize);
 
         Audio output;
         output.sampleRate = input.sampleRate;
