@@ -74,6 +74,12 @@ void HalvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     outputFollower.setSampleRate (sampleRate);
     outputMeter.prepare (sampleRate);
 
+    {
+        const juce::ScopedLock probeLock (trimLock);
+        trimProbe.prepare (sampleRate, getTotalNumOutputChannels(), chain.osFactor);
+    }
+    trimRemeasure = true; // a new rate changes nothing the user set: measure again, silently
+
     setLatencySamples (chain.latencySamples);
 }
 
@@ -86,7 +92,10 @@ bool HalvexAudioProcessor::applyEngineConfigIfChanged()
     {
         const juce::ScopedLock audioLock (getCallbackLock());
         configureEngine (settings);
+        const juce::ScopedLock probeLock (trimLock);
+        trimProbe.prepare (lastSampleRate, getTotalNumOutputChannels(), chain.osFactor);
     }
+    trimCacheValid = false; // the rack now sounds different: measure and announce
 
     setLatencySamples (chain.latencySamples);
     return true;
@@ -95,24 +104,35 @@ bool HalvexAudioProcessor::applyEngineConfigIfChanged()
 void HalvexAudioProcessor::timerCallback()
 {
     applyEngineConfigIfChanged();
+    refreshAutoGainTrim();
 }
 
 //==============================================================================
-void HalvexAudioProcessor::pushParameters()
+std::array<hx::ModuleParams, hx::numStations> HalvexAudioProcessor::stationRecords() const
 {
     const auto depth = hx::pushDepth (hx::ParamCache::read (cache.push));
+    std::array<hx::ModuleParams, hx::numStations> records;
+    for (int station = 0; station < hx::numStations; ++station)
+    {
+        auto& record = records[static_cast<size_t> (station)];
+        record = cache.snapshot (station);
+        hx::applyPush (record, station, depth);
+    }
+    return records;
+}
+
+void HalvexAudioProcessor::pushParameters()
+{
+    const auto records = stationRecords();
     std::array<float, hx::numStations> positions {};
     std::array<bool, hx::numStations> bypassed {};
 
     for (int station = 0; station < hx::numStations; ++station)
     {
-        auto params = cache.snapshot (station);
-        hx::applyPush (params, station, depth);
-
-        chain.setModuleParams (station, params);
         const auto index = static_cast<size_t> (station);
+        chain.setModuleParams (station, records[index]);
         positions[index] = cache.stationValue (station, hx::ParamCache::Slot::pos);
-        bypassed[index] = params.bypass;
+        bypassed[index] = records[index].bypass;
     }
 
     const auto config = hx::canonicalOrder (positions, bypassed);

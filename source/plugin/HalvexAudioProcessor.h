@@ -3,6 +3,7 @@
 #include "EngineSettings.h"
 #include "LevelFollower.h"
 #include "OutputMeter.h"
+#include "ProbeGain.h"
 #include "engine/Chain.h"
 #include "engine/ProbeRing.h"
 #include "parameters/ParamCache.h"
@@ -61,6 +62,13 @@ public:
     /** Re-prepares the engine when oversampling or latency class changed; true when it did. */
     bool applyEngineConfigIfChanged();
 
+    /** The six station records the parameters ask for, with the push macro applied. */
+    std::array<hx::ModuleParams, hx::numStations> stationRecords() const;
+
+    /** Measures the static automatic-gain trim again when something that matters changed since the
+        last measurement; true when it measured. Message thread (the 4 Hz timer). */
+    bool refreshAutoGainTrim();
+
     // message thread -------------------------------------------------------------------------
     juce::AudioProcessorValueTreeState apvts;
     hx::ParamCache cache;
@@ -92,7 +100,25 @@ public:
     /** Slow linear peak of the input, held through silence. */
     std::atomic<float> sourcePeak { 0.0f };
 
+    // automatic-gain trim: measured on the message thread, taken over by the audio thread -------
+    std::atomic<float> autoTrimDb { 0.0f };
+    /** Incremented when a measurement should restart the live refinement of Auto (Static). */
+    std::atomic<int> autoTrimGeneration { 0 };
+
 private:
+    // message thread: the trim measurement and what it was last made for ------------------------
+    /** Guards the probe against a host preparing on another thread while the timer measures. */
+    juce::CriticalSection trimLock;
+    hx::ProbeGain trimProbe;
+    std::array<hx::ModuleParams, hx::numStations> trimParams {};
+    std::array<int, hx::numStations> trimOrder {};
+    std::array<float, hx::numStations> trimStageDb {};
+    float trimInGainDb = 0.0f;
+    bool trimPeakValid = false;
+    bool trimCacheValid = false;
+    /** Set by prepareToPlay, possibly on another thread: measure again without announcing it. */
+    std::atomic<bool> trimRemeasure { false };
+
     void timerCallback() override;
     hx::EngineSettings requestedEngineSettings() const;
     void configureEngine (const hx::EngineSettings& settings);

@@ -1,0 +1,6 @@
+#include "HalvexAudioProcessor.h"
+
+bool HalvexAudioProcessor::refreshAutoGainTrim()
+{
+    return false;
+}
