@@ -103,6 +103,8 @@ void Chain::prepare (double newSampleRate, int newBlockSize, int numChannels)
     if (dryBuffer.getNumSamples() != blockSize + 8)
         dryBuffer.setSize (2, blockSize + 8);
 
+    autoGain.prepare (sampleRate, static_cast<int> (std::ceil (delayLineSeconds * sampleRate)) + 8);
+
     moduleLatencySum = -1;
     rackEqFresh.fill (true);
     recomputeLatency();
@@ -130,6 +132,7 @@ void Chain::reset() noexcept
             line.clear();
     if (oversampler != nullptr)
         oversampler->reset();
+    autoGain.reset();
 
     outputGainNow = dbToGain (outputGainDb);
     inputGainNow = dbToGain (inputGainDb);
@@ -171,6 +174,7 @@ void Chain::recomputeLatency() noexcept
         line.setDelay (std::max (latencySamples - processedLatency, 0));
     for (auto& line : dryDelay)
         line.setDelay (latencySamples);
+    autoGain.setInputDelay (latencySamples);
 }
 
 void Chain::setModuleParams (int stationIndex, const ModuleParams& record) noexcept
@@ -308,6 +312,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         for (int i = 0; i < numSamples; ++i)
         {
             dry[i] = line.step (samples[i]);
+            autoGain.pushInput (channel, samples[i]);
             samples[i] *= inputGainNow + static_cast<float> (i) * inputStep;
         }
     }
@@ -394,8 +399,19 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         auto* samples = channelData[channel];
         auto& line = wetDelay[static_cast<size_t> (channel)];
         for (int i = 0; i < numSamples; ++i)
+        {
             samples[i] = line.step (samples[i]);
+            autoGain.pushOutput (channel, samples[i]);
+        }
     }
+
+    // The static trim's live correction waits for every engaged auto stage to find its gain.
+    const auto& heard = sets[static_cast<size_t> (activeSet)];
+    autoGain.stagesSettled = std::none_of (
+        heard.begin(),
+        heard.end(),
+        [] (const Module& module) { return ! module.params.bypass && module.autoStageOn && ! module.stageSettled; });
+    const auto automaticGain = autoGain.updateAndGetGain (numSamples);
 
     const auto volumeTarget = dbToGain (outputGainDb);
     const auto volumeStep = (volumeTarget - outputGainNow) / static_cast<float> (numSamples);
@@ -406,7 +422,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         for (int i = 0; i < numSamples; ++i)
         {
             const double volume = outputGainNow + static_cast<float> (i) * volumeStep;
-            const double wet = samples[i];
+            const auto wet = samples[i] * automaticGain;
             const auto mixed = deltaListen ? wet - dry[i] : (1.0 - wetMix) * dry[i] + wet * wetMix;
             samples[i] = static_cast<float> (mixed * volume);
         }

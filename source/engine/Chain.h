@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AutoGain.h"
 #include "engine/DelayLine.h"
 #include "engine/EmphasisEq.h"
 #include "engine/Module.h"
@@ -14,7 +15,8 @@
 namespace hx
 {
 /** The rack: input trim and dry split, oversampling, the rack-wide emphasis pairs, six stations in the
-    user's order, downsampling, latency alignment, global mix or delta listening, output volume.
+    user's order, downsampling, latency alignment, automatic gain, global mix or delta listening,
+    output volume.
 
     Two complete station sets let a change of order or bypass crossfade over 20 ms from the running
     set into a freshly reset one instead of switching; the second set costs memory always and CPU
@@ -63,6 +65,8 @@ public:
     int fadeLength = 0;
     std::array<float, numStations> crestBackDb {};
     std::array<ProbeTap, numStations> taps;
+    /** Its trim hand-over is written by the processor once per block. */
+    AutoGain autoGain;
 
 private:
     void processSlice (float* const* channelData, int numChannels, int numSamples) noexcept;

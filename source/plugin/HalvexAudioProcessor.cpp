@@ -156,6 +156,9 @@ void HalvexAudioProcessor::pushChainGlobals()
     chain.deltaListen = hx::ParamCache::read (cache.delta) > 0.5f && ! hostBypass;
     chain.outputGainDb = hx::ParamCache::read (cache.outGain);
     chain.inputGainDb = hx::ParamCache::read (cache.inGain);
+    chain.autoGain.handOver (static_cast<int> (hx::ParamCache::read (cache.autogainMode)),
+                             autoTrimDb.load (std::memory_order_relaxed),
+                             autoTrimGeneration.load (std::memory_order_acquire));
 }
 
 void HalvexAudioProcessor::updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels)
@@ -249,6 +252,20 @@ void HalvexAudioProcessor::updateOutputReadouts()
     outRangeDb.store (figures.rangeDb, relaxed);
     outHotPercent.store (figures.hotPercent, relaxed);
     outOvershootDb.store (static_cast<float> (outputMeter.maxOverDb), relaxed);
+
+    const auto& automatic = chain.autoGain;
+    const auto matched =
+        automatic.mode == hx::AutoGain::off ||
+        (automatic.mode == hx::AutoGain::autoStatic && automatic.locked &&
+         std::abs (automatic.currentGainDb - (automatic.staticTrimDb + automatic.correctionDb)) < 0.05);
+    autoGainMatched.store (matched, relaxed);
+    autoGainDb.store (static_cast<float> (automatic.currentGainDb), relaxed);
+    const auto toDb = [] (double gain) { return 20.0 * std::log10 (std::max (gain, 1e-12)); };
+    inputPeakDb.store (static_cast<float> (toDb (std::max (automatic.inPeak[0], automatic.inPeak[1]))), relaxed);
+    // What leaves the plug-in: the processed peak with the automatic gain and the output volume.
+    outputPeakDb.store (static_cast<float> (toDb (std::max (automatic.outPeak[0], automatic.outPeak[1])) +
+                                            automatic.currentGainDb + chain.outputGainDb),
+                        relaxed);
     outMaxRunSamples.store (static_cast<int> (std::lround (outputMeter.maxRun)), relaxed);
 }
 

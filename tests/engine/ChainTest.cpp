@@ -22,6 +22,7 @@ struct ChainHarness
         chain.prepare (sampleRate, blockSize, channels);
         for (int station = 0; station < hx::numStations; ++station)
             chain.setModuleParams (station, bypassed());
+        chain.autoGain.handOver (hx::AutoGain::off, 0.0f, 0);
     }
 
     static hx::ModuleParams bypassed()

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/DelayLine.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace hx
+{
+/** The chain's automatic gain, applied to the processed path only, so that switching the rack in and
+    out or changing drive compares like with like. Modes: 0 "Off" (unity), 1 "Auto (Static)" (a trim
+    measured offline on a probe signal, corrected once on the live programme after every auto stage
+    has settled, then locked), 2 "Live Peak Match" (a gain that follows the held input peak over the
+    held output peak).
+
+    Audio thread only. The chain feeds it the input (delayed to line up with the output) and the
+    processed output sample by sample and asks for one gain per block. */
+class AutoGain
+{
+public:
+    enum Mode
+    {
+        off = 0,
+        autoStatic = 1,
+        livePeakMatch = 2
+    };
+
+    void prepare (double newSampleRate, int maxDelay);
+    /** Clears the measurement and the envelopes; gains, trims, lock and mode stay. */
+    void reset() noexcept;
+    /** The delay that lines the input up with the processed output, base-rate samples. */
+    void setInputDelay (int samples) noexcept;
+
+    /** Once per block: the mode, the processor's latest trim and its generation counter. */
+    void handOver (int newMode, float trimDb, int generation) noexcept;
+
+    /** One input sample of channel 0 or 1, taken before the input trim. */
+    void pushInput (int channel, float x) noexcept
+    {
+        const auto c = static_cast<size_t> (channel);
+        follow (inPeak[c], inHold[c], inPeakMax, std::abs (static_cast<double> (inDelay[c].step (x))));
+    }
+
+    /** One processed sample of channel 0 or 1, after latency alignment and before this gain. */
+    void pushOutput (int channel, float y) noexcept
+    {
+        const auto c = static_cast<size_t> (channel);
+        follow (outPeak[c], outHold[c], outPeakMax, std::abs (static_cast<double> (y)));
+    }
+
+    /** The linear gain for the block just processed; advances the smoothing by numSamples. */
+    double updateAndGetGain (int numSamples) noexcept;
+
+    // read by the chain and the processor
+    int mode = autoStatic;
+    double sampleRate = 48000.0;
+    double staticTrimDb = 0.0;
+    double measuredTrimDb = 0.0;
+    double currentGainDb = 0.0;
+    double correctionDb = 0.0;
+    double inPeakMax = 0.0, outPeakMax = 0.0;
+    std::int64_t measuredSamples = 0;
+    bool locked = false;
+    bool stagesSettled = true;
+    bool measuring = false;
+    double riseSeconds = 0.2, fallSeconds = 0.06;
+    double peakReleaseDb = 20.0 / 48000.0;
+    double riseLimitDb = 12.0 / 48000.0;
+    int holdSamples = 24000;
+    std::array<double, 2> inPeak {}, outPeak {};
+    std::array<int, 2> inHold {}, outHold {};
+    int autoTrimSeen = 0;
+
+private:
+    /** Held peak: rises at once, holds for half a second, then falls 20 dB per second. */
+    void follow (double& peak, int& hold, double& measuredMaximum, double v) noexcept
+    {
+        if (v >= peak)
+        {
+            peak = v;
+            hold = holdSamples;
+        }
+        else if (hold > 0)
+            --hold;
+        else if (peak > 1e-12)
+            peak *= peakReleaseFactor;
+
+        if (measuring && v > measuredMaximum)
+            measuredMaximum = v;
+    }
+
+    void restartMeasurement() noexcept;
+
+    double peakReleaseFactor = 1.0; // 10^(-peakReleaseDb / 20), the same fall without a log per sample
+    std::array<DelayLine, 2> inDelay;
+};
+} // namespace hx

@@ -1,0 +1,148 @@
+#include "engine/AutoGain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 480; // 10 ms
+
+/** An automatic gain fed a steady input level and a rack that changes it by `rackGainDb`. */
+struct AutoGainHarness
+{
+    hx::AutoGain autoGain;
+    int generation = 0;
+
+    explicit AutoGainHarness (int mode, float trimDb = 0.0f)
+    {
+        autoGain.prepare (sampleRate, 64);
+        autoGain.setInputDelay (0);
+        autoGain.handOver (mode, trimDb, generation);
+    }
+
+    /** Runs `seconds` of blocks; returns the gain in dB after each block. */
+    std::vector<double> run (double seconds, double inputPeak, double rackGainDb)
+    {
+        std::vector<double> trace;
+        const auto output = inputPeak * std::pow (10.0, rackGainDb / 20.0);
+        for (int block = 0; block < static_cast<int> (seconds * sampleRate / blockSize); ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                // A square wave: every sample is a peak, so the envelopes see the level at once.
+                const auto sign = (i % 2 == 0) ? 1.0f : -1.0f;
+                for (int channel = 0; channel < 2; ++channel)
+                {
+                    autoGain.pushInput (channel, sign * static_cast<float> (inputPeak));
+                    autoGain.pushOutput (channel, sign * static_cast<float> (output));
+                }
+            }
+            autoGain.updateAndGetGain (blockSize);
+            trace.push_back (autoGain.currentGainDb);
+        }
+        return trace;
+    }
+};
+
+TEST (AutoGain, OffIsUnityWhateverTheTrim)
+{
+    AutoGainHarness harness (hx::AutoGain::off, 9.0f);
+    harness.run (1.0, 0.5, 6.0);
+    EXPECT_EQ (harness.autoGain.currentGainDb, 0.0);
+    EXPECT_EQ (harness.autoGain.updateAndGetGain (blockSize), 1.0);
+}
+
+TEST (AutoGain, LivePeakMatchUndoesTheRacksGainAndHoldsInSilence)
+{
+    AutoGainHarness harness (hx::AutoGain::livePeakMatch);
+    const auto falling = harness.run (1.0, 0.5, 6.0);
+    EXPECT_NEAR (falling.back(), -6.0, 0.06) << "within the 0.05 dB dead band";
+
+    // The gain falls with a 60 ms smoothing: after 60 ms 1 - 1/e of the way.
+    EXPECT_NEAR (falling[5], -6.0 * (1.0 - std::exp (-1.0)), 0.3);
+
+    harness.run (2.0, 0.0, 0.0);
+    EXPECT_NEAR (harness.autoGain.currentGainDb, -6.0, 0.06) << "silence holds the gain";
+}
+
+TEST (AutoGain, LivePeakMatchRisesNoFasterThanTwelveDbPerSecond)
+{
+    AutoGainHarness harness (hx::AutoGain::livePeakMatch);
+    harness.run (1.0, 0.5, 12.0);                      // -12 dB
+    const auto rising = harness.run (4.0, 0.5, -12.0); // now +12 dB are needed
+
+    auto fastest = 0.0;
+    for (size_t i = 1; i < rising.size(); ++i)
+        fastest = std::max (fastest, (rising[i] - rising[i - 1]) * sampleRate / blockSize);
+    EXPECT_LE (fastest, 12.0 + 1e-9);
+    EXPECT_GT (fastest, 11.0) << "a 24 dB rise is long enough to meet the limit";
+    EXPECT_NEAR (rising.back(), 12.0, 0.06);
+}
+
+TEST (AutoGain, PeakEnvelopesHoldHalfASecondThenFallTwentyDbPerSecond)
+{
+    AutoGainHarness harness (hx::AutoGain::off);
+    harness.run (0.1, 0.5, 0.0);
+    harness.run (0.49, 0.0, 0.0);
+    EXPECT_EQ (harness.autoGain.inPeak[0], 0.5) << "still held";
+    harness.run (0.51, 0.0, 0.0);
+    // Held for 0.5 s of the silent second, then falling for the last 0.5 s: 10 dB.
+    EXPECT_NEAR (20.0 * std::log10 (harness.autoGain.inPeak[0] / 0.5), -10.0, 0.25);
+}
+
+TEST (AutoGain, StaticCorrectsOnceAfterSettledStagesThenLocks)
+{
+    AutoGainHarness harness (hx::AutoGain::autoStatic, -4.0f); // the probe said -4; the programme needs -6
+    harness.autoGain.stagesSettled = false;
+    harness.run (3.0, 0.5, 6.0);
+    EXPECT_FALSE (harness.autoGain.locked) << "waits while an auto stage settles";
+    EXPECT_EQ (harness.autoGain.correctionDb, 0.0);
+
+    harness.autoGain.stagesSettled = true;
+    harness.run (1.4, 0.5, 6.0);
+    EXPECT_FALSE (harness.autoGain.locked) << "1.5 s of programme are measured first";
+    harness.run (0.2, 0.5, 6.0);
+    EXPECT_TRUE (harness.autoGain.locked);
+    EXPECT_NEAR (harness.autoGain.correctionDb, -2.0, 1e-6);
+
+    const auto gliding = harness.run (3.0, 0.5, 6.0);
+    EXPECT_NEAR (gliding.back(), -6.0, 0.06);
+
+    harness.autoGain.handOver (hx::AutoGain::autoStatic, -3.0f, harness.generation);
+    EXPECT_EQ (harness.autoGain.staticTrimDb, -4.0) << "a locked trim ignores new trims without a new generation";
+}
+
+TEST (AutoGain, StaticLocksWithoutCorrectionUnderFourTenthsOfADb)
+{
+    AutoGainHarness harness (hx::AutoGain::autoStatic, -5.7f); // residual 0.3 dB
+    harness.run (2.0, 0.5, 6.0);
+    EXPECT_TRUE (harness.autoGain.locked);
+    EXPECT_EQ (harness.autoGain.correctionDb, 0.0);
+}
+
+TEST (AutoGain, NewGenerationOrModeRestartsTheStaticTrim)
+{
+    AutoGainHarness harness (hx::AutoGain::autoStatic, 0.0f);
+    harness.run (2.0, 0.5, 6.0);
+    ASSERT_TRUE (harness.autoGain.locked);
+    ASSERT_NEAR (harness.autoGain.correctionDb, -6.0, 1e-6);
+
+    harness.autoGain.handOver (hx::AutoGain::autoStatic, -5.0f, ++harness.generation);
+    EXPECT_FALSE (harness.autoGain.locked);
+    EXPECT_EQ (harness.autoGain.correctionDb, 0.0);
+    EXPECT_EQ (harness.autoGain.staticTrimDb, -5.0);
+
+    harness.autoGain.handOver (hx::AutoGain::livePeakMatch, -5.0f, harness.generation);
+    harness.run (3.0, 0.5, 0.0); // long enough for the held peaks to let go and the gain to reach 0 dB
+    ASSERT_NEAR (harness.autoGain.currentGainDb, 0.0, 0.06);
+    harness.autoGain.handOver (hx::AutoGain::autoStatic, -5.0f, harness.generation);
+    EXPECT_EQ (harness.autoGain.correctionDb, 0.0);
+    EXPECT_FALSE (harness.autoGain.locked);
+
+    // The gain glides to the static trim with a 0.5 s smoothing.
+    const auto gliding = harness.run (0.5, 0.0, 0.0);
+    EXPECT_NEAR (gliding.back(), -5.0 * (1.0 - std::exp (-1.0)), 0.2);
+}
+} // namespace
