@@ -63,7 +63,8 @@ void Module::prepare (double newRate, int maxBlock, int numChannels)
         for (auto& line : *lines)
             line.setSize (delaySize);
     limiter.prepare (static_cast<int> (std::ceil (0.01 * rate)) + 8, 0);
-    dryScratch.assign (2 * static_cast<size_t> (std::max (maxBlock, 1)), 0.0f);
+    scratchStride = static_cast<size_t> (std::max (maxBlock, 1));
+    dryScratch.assign (static_cast<size_t> (channels) * scratchStride, 0.0f);
 
     prepareShaper();
     if (initialised)
@@ -171,7 +172,7 @@ void Module::setLatency (int samples) noexcept
 
 void Module::process (float* const* channelData, int numChannels, int numSamples) noexcept
 {
-    const auto count = std::min (numChannels, 2);
+    const auto count = std::min (numChannels, channels); // the storage holds what prepare was told
     if (count <= 0 || numSamples <= 0)
         return;
 
@@ -207,7 +208,7 @@ void Module::process (float* const* channelData, int numChannels, int numSamples
         for (int channel = 0; channel < count; ++channel)
         {
             auto& line = dryDelay[static_cast<size_t> (channel)];
-            auto* dry = dryScratch.data() + static_cast<size_t> (channel) * (dryScratch.size() / 2);
+            auto* dry = dryScratch.data() + static_cast<size_t> (channel) * scratchStride;
             for (int i = 0; i < numSamples; ++i)
                 dry[i] = line.step (channelData[channel][i]);
         }
@@ -235,7 +236,7 @@ void Module::process (float* const* channelData, int numChannels, int numSamples
     if (withDry)
         for (int channel = 0; channel < count; ++channel)
         {
-            const auto* dry = dryScratch.data() + static_cast<size_t> (channel) * (dryScratch.size() / 2);
+            const auto* dry = dryScratch.data() + static_cast<size_t> (channel) * scratchStride;
             auto* samples = channelData[channel];
             for (int i = 0; i < numSamples; ++i)
                 samples[i] = static_cast<float> (mix * samples[i] + (1.0 - mix) * dry[i]);
@@ -381,7 +382,7 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
                 envelope = std::max (grHold, grSlow);
             }
             grSmooth = flushed (attackCoef * grSmooth + (1.0 - attackCoef) * envelope);
-            gain = std::pow (10.0, -grSmooth / 20.0);
+            gain = grSmooth != 0.0 ? std::pow (10.0, -grSmooth / 20.0) : 1.0; // most samples need no reduction
             blockReading = std::max (blockReading, grSmooth);
         }
         else
@@ -397,7 +398,7 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
                 boost *= std::max (0.0, (level - upFloorDbEff) / std::max (floorFadeDb, 1e-6) + 1.0);
 
             upGainDb = upGainDb > boost ? boost : upRiseCoef * upGainDb + (1.0 - upRiseCoef) * boost;
-            gain = std::pow (10.0, upGainDb / 20.0);
+            gain = upGainDb != 0.0 ? std::pow (10.0, upGainDb / 20.0) : 1.0;
             blockReading = std::max (blockReading, upGainDb);
         }
 

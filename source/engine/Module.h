@@ -75,7 +75,8 @@ public:
     // station-scope emphasis pair and the frame's delays --------------------------------------
     std::array<EmphasisEq, 2> emph;
     std::array<DelayLine, 2> dryDelay;
-    std::vector<float> dryScratch; // 2 x maxBlock: the delayed dry signal of the current block
+    std::vector<float> dryScratch; // channels x maxBlock: the delayed dry signal of the current block
+    std::size_t scratchStride = 0;
 
     // saturation and clipper --------------------------------------------------------------------
     float shaperTrimDb = 0.0f;

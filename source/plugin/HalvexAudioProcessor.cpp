@@ -156,9 +156,10 @@ void HalvexAudioProcessor::pushChainGlobals()
     chain.deltaListen = hx::ParamCache::read (cache.delta) > 0.5f && ! hostBypass;
     chain.outputGainDb = hx::ParamCache::read (cache.outGain);
     chain.inputGainDb = hx::ParamCache::read (cache.inGain);
-    chain.autoGain.handOver (static_cast<int> (hx::ParamCache::read (cache.autogainMode)),
-                             autoTrimDb.load (std::memory_order_relaxed),
-                             autoTrimGeneration.load (std::memory_order_acquire));
+    // The generation first: a trim stored before its generation was published is then never older.
+    const auto generation = autoTrimGeneration.load (std::memory_order_acquire);
+    const auto trimDb = autoTrimDb.load (std::memory_order_relaxed);
+    chain.autoGain.handOver (static_cast<int> (hx::ParamCache::read (cache.autogainMode)), trimDb, generation);
 }
 
 void HalvexAudioProcessor::updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels)

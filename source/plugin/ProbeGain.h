@@ -12,10 +12,18 @@ namespace hx
     material, comparing peaks.
 
     The probe lasts 300 ms at the chain's oversampled rate and is processed as one block per station:
-    at 16x and 48 kHz that is 230400 samples per channel through up to six stations, so a measurement
-    costs tens of milliseconds and is made only when something that matters changed. Message thread
-    only (the owner guards it against a host preparing on another thread); prepare allocates,
-    measureDb does not. */
+    at 16x and 48 kHz that is 230400 samples through up to six stations, so a measurement is made
+    only when something that matters changed. Three things keep its cost down without changing its
+    result. The probe is the same on every channel and every station treats its channels alike
+    (linked detectors, per-channel filters with equal settings), so one channel measures what the
+    host's two would. A bypassed station without latency is not run. And each station starts from
+    reset, so its output depends only on its settings and its input: the signal entering the first
+    place that changed is kept, and while the user works on that station or a later one the next
+    measurement resumes there instead of running the stations before it again. That costs one more
+    probe-length buffer.
+
+    Message thread only (the owner guards it against a host preparing on another thread); prepare
+    allocates, measureDb does not. */
 class ProbeGain
 {
 public:
@@ -37,9 +45,27 @@ public:
                       double inGainDb);
 
     double rate = 48000.0;
+    /** The host's output channels, 1 or 2. Both would carry the same result; one is processed. */
     int channels = 2;
     std::vector<float> probeSignal;
     std::array<Module, numStations> modules;
-    std::array<std::vector<float>, 2> work;
+    /** The channel the probe is processed in, as long as the probe. */
+    std::vector<float> work;
+
+private:
+    /** What one place of the rack did to the probe depends on these. */
+    bool placeMatchesLast (int place,
+                           const std::array<ModuleParams, numStations>& params,
+                           const std::array<int, numStations>& order,
+                           const std::array<float, numStations>& stageDb) const;
+
+    // The last measurement's settings, and the signal that entered its place `resumePlace` (-1: none).
+    bool hasLast = false;
+    float lastLevel = 0.0f;
+    std::array<ModuleParams, numStations> lastParams {};
+    std::array<int, numStations> lastOrder {};
+    std::array<float, numStations> lastStageDb {};
+    int resumePlace = -1;
+    std::vector<float> resumeSignal;
 };
 } // namespace hx

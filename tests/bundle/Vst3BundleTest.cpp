@@ -202,3 +202,48 @@ TEST_F (Vst3Bundle, HostSeesLatencyOfClassAndItsChanges)
     EXPECT_EQ (waitForLatency (instance, 72), 72);
 }
 } // namespace
+
+namespace
+{
+/** A steady programme: a tone under constant noise, the same peak level throughout. */
+juce::AudioBuffer<float> steadyProgramme (int numSamples, int seed)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::Random random { seed };
+    for (int i = 0; i < numSamples; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.setSample (channel,
+                              i,
+                              0.25f * std::sin (0.031f * static_cast<float> (i)) +
+                                  0.1f * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+
+float peakOf (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = std::max (peak, buffer.getMagnitude (channel, start, length));
+    return peak;
+}
+
+// Saturation driven 12 dB into the clipper adds plenty of level; Auto (Static) measures the trim on
+// its probe and corrects it once on the programme, so what comes out peaks where it went in.
+TEST_F (Vst3Bundle, AutoStaticBringsAGainyRackBackToTheInputPeak)
+{
+    for (const auto* assignment : { "sat_drive=12", "clip_bypass=0", "clip_drive=6", "autogain_mode=Auto (Static)" })
+        hosted->set (assignment);
+
+    auto& instance = hosted->instance();
+    instance.prepareToPlay (48000.0, 512);
+    hx::test::processInBlocks (instance, steadyProgramme (96000, 1), 512);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (600); // the plug-in's timer measures at the real level
+    const auto settled = hx::test::processInBlocks (instance, steadyProgramme (6 * 48000, 2), 512);
+
+    const auto lastSecond = settled.getNumSamples() - 48000;
+    const auto inputPeakDb =
+        juce::Decibels::gainToDecibels (peakOf (steadyProgramme (6 * 48000, 2), lastSecond, 48000));
+    const auto outputPeakDb = juce::Decibels::gainToDecibels (peakOf (settled, lastSecond, 48000));
+    EXPECT_NEAR (outputPeakDb, inputPeakDb, 1.0);
+}
+} // namespace
