@@ -290,7 +290,7 @@ TEST (Chain, ReorderCrossfadesWithARaisedCosineOver20ms)
     ChainHarness harness (sampleRate, 64, LatencyClass::Live, 1);
     harness.chain.sets[0][4].setLatency (delayed);
 
-    const auto input = sine (6000, 200.0, sampleRate);
+    const auto input = sine (64 * 94, 200.0, sampleRate); // whole blocks of 64
     auto moved = harness.chain.configs[0];
     std::swap (moved.order[1], moved.order[2]);
 
