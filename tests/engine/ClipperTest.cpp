@@ -1,6 +1,8 @@
 #include "engine/ClipShaped.h"
 #include "engine/Module.h"
 
+#include "support/NamedCases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 namespace
 {
 using hx::ClipMode;
+using hx::test::caseName;
 
 constexpr double pi = std::numbers::pi;
 constexpr double sampleRate = 48000.0;
@@ -48,22 +51,7 @@ const char* modeName (ClipMode mode)
     return "Unknown";
 }
 
-template<typename Case>
-concept NamedCase = requires (const Case& c)
-{
-    std::string (c.name);
-};
-
-template<NamedCase Case> std::string caseName (const testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
-// A failing case is printed by its name rather than as a dump of its bytes.
-template<NamedCase Case> void PrintTo (const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using hx::test::PrintTo;
 
 /** x from −limit to limit in steps of `step`, both ends included. */
 std::vector<double> grid (double limit, double step)

@@ -1,6 +1,8 @@
 #include "engine/Emphasis.h"
 #include "engine/EmphasisEq.h"
 
+#include "support/NamedCases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,33 +18,19 @@
 
 namespace
 {
+using hx::test::caseName;
 using Type = hx::Emphasis::Type;
 
 constexpr double twoPi = 2.0 * std::numbers::pi;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-std::string caseName (const testing::TestParamInfo<const char*>& info)
+std::string textName (const testing::TestParamInfo<const char*>& info)
 {
     return info.param;
 }
 
-template<typename Case>
-concept NamedCase = requires (const Case& c)
-{
-    std::string (c.name);
-};
-
-template<NamedCase Case> std::string nameOf (const testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
-// A failing case is printed by its name rather than as a dump of its bytes.
-template<NamedCase Case> void PrintTo (const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using hx::test::PrintTo;
 
 std::vector<double> seededNoise (int length, unsigned seed = 1)
 {
@@ -169,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P (
         ResponseFact { "HighPassBlocksDc", Type::HighPass, 100.0, 0.0, 0.707, 48000.0, 0.0, -180.0 },
         ResponseFact { "LowPassPassesDc", Type::LowPass, 1000.0, -20.0, 0.707, 48000.0, 0.0, 0.0 },
         ResponseFact { "LowPassBlocksNyquist", Type::LowPass, 1000.0, 0.0, 0.707, 48000.0, 24000.0, -180.0 }),
-    nameOf<ResponseFact>);
+    caseName<ResponseFact>);
 
 class MirrorImage : public testing::TestWithParam<const char*>
 {
@@ -190,7 +178,7 @@ TEST_P (MirrorImage, CutIsTheReciprocalOfTheBoost)
             << name << " at " << freqHz << " Hz"; // double rounding only
 }
 
-INSTANTIATE_TEST_SUITE_P (Types, MirrorImage, testing::Values ("Bell", "LowShelf", "HighShelf"), caseName);
+INSTANTIATE_TEST_SUITE_P (Types, MirrorImage, testing::Values ("Bell", "LowShelf", "HighShelf"), textName);
 
 struct SineCase
 {
@@ -241,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P (
                      SineCase { "HighShelf", Type::HighShelf, 5000.0, 8.0, 0.7, 44100.0, 12000.0 },
                      SineCase { "HighPass", Type::HighPass, 200.0, 0.0, 0.707, 48000.0, 100.0 },
                      SineCase { "LowPass", Type::LowPass, 2000.0, 0.0, 3.0, 96000.0, 2000.0 }),
-    nameOf<SineCase>);
+    caseName<SineCase>);
 
 struct UnusableCase
 {
@@ -278,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P (
                      UnusableCase { "GainNaN", Type::LowShelf, 100.0, nan, 1.0, 48000.0 },
                      UnusableCase { "QInfinite", Type::HighPass, 100.0, 0.0, inf, 48000.0 },
                      UnusableCase { "RateZero", Type::Bell, 1000.0, 6.0, 1.0, 0.0 }),
-    nameOf<UnusableCase>);
+    caseName<UnusableCase>);
 
 TEST (EmphasisSection, RingingStatesAreCutToZeroBelowTheFloor)
 {
@@ -365,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P (
                    48000.0 },
         NullCase { "MusicalBank", musicalBank (45, -30.0f, 20.0f, 16), musicalBank (52, 30.0f, 6.0f, 16), 96000.0 },
         NullCase { "Everything", everything(), eqWith ({ band (Type::Bell, 500.0f, 30.0f, 60.0f) }), 48000.0 }),
-    nameOf<NullCase>);
+    caseName<NullCase>);
 
 struct MirrorCase
 {
@@ -409,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P (
         // One partial of the musical bank at A4: a lone notch, restored like a band.
         MirrorCase { "NotchHalf", musicalBank (69, -12.0f, 6.0f, 1, 0.5f), 440.0, -6.0 },
         MirrorCase { "NotchPastUnity", musicalBank (69, -12.0f, 6.0f, 1, 1.2f), 440.0, 2.4 }),
-    nameOf<MirrorCase>);
+    caseName<MirrorCase>);
 
 TEST (EmphasisPair, NearUnityMirrorRestoresWithForwardSections)
 {
@@ -476,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P (Types,
                                            PassCase { "HighPassHalfMirror", Type::HighPass, 0.5f },
                                            PassCase { "LowPassExactMirror", Type::LowPass, 1.0f },
                                            PassCase { "LowPassPastUnity", Type::LowPass, 1.2f }),
-                          nameOf<PassCase>);
+                          caseName<PassCase>);
 
 struct NeutralCase
 {
@@ -530,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P (
                       48000.0 },
         // A fundamental below the sections' 10 Hz floor would pile every partial onto 10 Hz.
         NeutralCase { "MusicalBandBelowTheFloor", eqWith ({ band (Type::Musical, 0.0f, -30.0f, 20.0f) }), 48000.0 }),
-    nameOf<NeutralCase>);
+    caseName<NeutralCase>);
 
 //==============================================================================
 // The notch slots
@@ -619,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P (Qs,
                                            WantedCase { "Six", 6.0f, 17 },
                                            WantedCase { "Highest", 20.0f, 32 },
                                            WantedCase { "AboveTheRange", 50.0f, 32 }),
-                          nameOf<WantedCase>);
+                          caseName<WantedCase>);
 
 struct SharingCase
 {
@@ -687,7 +675,7 @@ INSTANTIATE_TEST_SUITE_P (
                       { 0, 32, 0, 0 },
                       0 },
         SharingCase { "BankAloneTakesWhatItAsks", { offBand, offBand, offBand, offBand }, 12, { 0, 0, 0, 0 }, 12 }),
-    nameOf<SharingCase>);
+    caseName<SharingCase>);
 
 struct BankCase
 {
@@ -719,7 +707,7 @@ INSTANTIATE_TEST_SUITE_P (Notes,
                                            BankCase { "C8TenAt96k", 108, 16, 96000.0, 10 },
                                            BankCase { "CountIsClampedTo16", 45, 40, 48000.0, 16 },
                                            BankCase { "CountIsAtLeastOne", 45, 0, 48000.0, 1 }),
-                          nameOf<BankCase>);
+                          caseName<BankCase>);
 
 //==============================================================================
 // Response, states and hostile input
@@ -773,7 +761,7 @@ INSTANTIATE_TEST_SUITE_P (Settings,
                                                          }(),
                                                          96000.0,
                                                          { 660.0, 700.0 } }),
-                          nameOf<PreSideCase>);
+                          caseName<PreSideCase>);
 
 TEST (EmphasisPair, RedesigningWithTheSameSettingsChangesNothing)
 {
@@ -847,5 +835,5 @@ TEST_P (NonFiniteSample, IsForgottenAtOnce)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Inputs, NonFiniteSample, testing::Values ("NaN", "PlusInfinity", "MinusInfinity"), caseName);
+INSTANTIATE_TEST_SUITE_P (Inputs, NonFiniteSample, testing::Values ("NaN", "PlusInfinity", "MinusInfinity"), textName);
 } // namespace

@@ -1,6 +1,8 @@
 #include "engine/LookaheadLimiter.h"
 #include "engine/Module.h"
 
+#include "support/NamedCases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,27 +18,13 @@
 
 namespace
 {
+using hx::test::caseName;
 constexpr int limiterStation = 4;
 constexpr int clean = 0, punch = 1, autoRelease = 2, wall = 3; // the limiter's models
 constexpr const char* modelNames[] { "Clean", "Punch", "Auto", "Wall" };
 constexpr double ln9 = 2.1972245773362196; // one-pole 10 % to 90 % times
 
-template<typename Case>
-concept NamedCase = requires (const Case& c)
-{
-    std::string (c.name);
-};
-
-template<NamedCase Case> std::string nameOf (const testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
-// A failing case is printed by its name rather than as a dump of its bytes.
-template<NamedCase Case> void PrintTo (const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using hx::test::PrintTo;
 
 using Signal = std::vector<float>;
 using Channels = std::vector<Signal>;
@@ -235,7 +223,7 @@ std::vector<CeilingCase> ceilingCases()
 INSTANTIATE_TEST_SUITE_P (ModelsRatesAndBlocks,
                           LimiterCeiling,
                           testing::ValuesIn (ceilingCases()),
-                          nameOf<CeilingCase>);
+                          caseName<CeilingCase>);
 
 // Lookahead, latency and the dry paths ----------------------------------------------------------
 
@@ -280,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P (
                      LatencyCase { "WallShortestIsOneSample", wall, 44100.0, 0.1f, 1 },         // 1.1025
                      LatencyCase { "NoLookaheadStillOneSample", clean, 48000.0, 0.0f, 1 },
                      LatencyCase { "BeyondTenMillisecondsClamped", punch, 48000.0, 20.0f, 488 }), // ceil (480) + 8
-    nameOf<LatencyCase>);
+    caseName<LatencyCase>);
 
 TEST (LimiterStation, TheLookaheadAt16TimesIsClampedOnlyAboveTenMilliseconds)
 {
@@ -482,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P (ModelsAndShapes,
                                            BoxCase { "WallDefault", wall, 2, 1 },
                                            BoxCase { "WallShape3", wall, 3, 2 },
                                            BoxCase { "ShapeOutOfRangeActsAsFour", clean, 9, 4 }),
-                          nameOf<BoxCase>);
+                          caseName<BoxCase>);
 
 struct Limiting
 {
@@ -545,7 +533,7 @@ INSTANTIATE_TEST_SUITE_P (
         ChangeCase { "CleanShapeAddingABox", { clean, 2, 1.5f }, { clean, 3, 1.5f }, true },
         ChangeCase { "PunchLongerLookahead", { punch, 2, 1.5f }, { punch, 2, 3.0f }, true },
         ChangeCase { "PunchToClean", { punch, 2, 1.5f }, { clean, 2, 1.5f }, true }),
-    nameOf<ChangeCase>);
+    caseName<ChangeCase>);
 
 // Clean with shape 3 and Auto with shape 2 both run four boxes over the same window: no set-up, yet
 // the programme release must come with the model.
@@ -805,7 +793,7 @@ std::vector<ReferenceCase> referenceCases()
 INSTANTIATE_TEST_SUITE_P (WindowsAndBoxes,
                           LimiterReference,
                           testing::ValuesIn (referenceCases()),
-                          nameOf<ReferenceCase>);
+                          caseName<ReferenceCase>);
 
 // Emphasis -------------------------------------------------------------------------------------
 
@@ -852,5 +840,5 @@ INSTANTIATE_TEST_SUITE_P (Routes,
                           testing::Values (EmphasisCase { "Off", 0, 0.0 },
                                            EmphasisCase { "DetectorOnly", 1, 10.0618 },
                                            EmphasisCase { "AudioPathActsOnTheDetectorToo", 2, 10.0618 }),
-                          nameOf<EmphasisCase>);
+                          caseName<EmphasisCase>);
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/Module.h"
 
+#include "support/NamedCases.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 namespace
 {
+using hx::test::caseName;
 constexpr double pi = std::numbers::pi;
 constexpr double defaultRate = 48000.0;
 constexpr int saturationStation = 3;
@@ -46,22 +49,7 @@ std::string modelCaseName (const testing::TestParamInfo<int>& info)
     return modelName (info.param);
 }
 
-template<typename Case>
-concept NamedCase = requires (const Case& c)
-{
-    std::string (c.name);
-};
-
-template<NamedCase Case> std::string caseName (const testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
-// A failing case is printed by its name rather than as a dump of its bytes.
-template<NamedCase Case> void PrintTo (const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using hx::test::PrintTo;
 
 /** One prepared saturation station. With the frame's output gain at 0 dB and the auto stage off,
     what comes out is the station's own processing. */
