@@ -2,6 +2,7 @@
 #include "engine/Module.h"
 
 #include "support/NamedCases.h"
+#include "support/SampleCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -278,16 +279,7 @@ std::vector<float> sine (double frequencyHz, double seconds, double amplitude)
     return samples;
 }
 
-/** Sample-exact equality, naming the first sample that differs. */
-testing::AssertionResult identical (const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    if (actual.size() != expected.size())
-        return testing::AssertionFailure() << "lengths " << actual.size() << " and " << expected.size();
-    for (size_t i = 0; i < actual.size(); ++i)
-        if (actual[i] != expected[i])
-            return testing::AssertionFailure() << "sample " << i << ": " << actual[i] << " against " << expected[i];
-    return testing::AssertionSuccess();
-}
+using hx::test::identical;
 
 double dbToGain (double decibels)
 {

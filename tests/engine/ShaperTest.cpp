@@ -1,6 +1,7 @@
 #include "engine/Module.h"
 
 #include "support/NamedCases.h"
+#include "support/SampleCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -148,16 +149,7 @@ double totalHarmonicDistortion (const std::vector<float>& signal, double fundame
     return std::sqrt (sum);
 }
 
-/** Sample-exact equality, naming the first sample that differs. */
-testing::AssertionResult identical (const std::vector<float>& actual, const std::vector<float>& expected)
-{
-    if (actual.size() != expected.size())
-        return testing::AssertionFailure() << "lengths " << actual.size() << " and " << expected.size();
-    for (size_t i = 0; i < actual.size(); ++i)
-        if (actual[i] != expected[i])
-            return testing::AssertionFailure() << "sample " << i << ": " << actual[i] << " against " << expected[i];
-    return testing::AssertionSuccess();
-}
+using hx::test::identical;
 
 double ratioDb (double ratio)
 {
