@@ -1,0 +1,192 @@
+#include "AudioCounters.h"
+#include "ProgrammeSignal.h"
+#include "plugin/HalvexAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The whole processor as a host drives it: processBlock with the parameter snapshot, the chain and
+// every meter, on a steady stereo programme, after two seconds of warm-up (crossfades done, envelopes
+// settled). Beside it a copy of the same blocks, so that a slower machine is not read as a slower
+// plug-in. The message thread's work has its own programs (the probe measurement, the analyser tick).
+
+namespace
+{
+struct Setting
+{
+    std::string id;
+    float value; // plain: the parameter's unit, a choice's index, 0 or 1 for a switch
+};
+
+using Settings = std::vector<Setting>;
+
+enum OsChoice
+{
+    os1x = 0,
+    os4x = 2,
+    os16x = 4
+};
+
+enum LatencyClass
+{
+    live,
+    normal,
+    mastering
+};
+
+struct Case
+{
+    std::string name;
+    Settings settings;
+    int osChoice = os4x;
+    int latencyClass = normal;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+};
+
+constexpr double warmUpSeconds = 2.0;
+const char* const stationPrefixes[] { "fast", "slow", "up", "sat", "lim", "clip" };
+
+Settings allSixEngaged()
+{
+    // A new instance engages saturation and limiter; these are the other four.
+    return { { "fast_bypass", 0.0f }, { "slow_bypass", 0.0f }, { "up_bypass", 0.0f }, { "clip_bypass", 0.0f } };
+}
+
+/** All six engaged, each with its emphasis pair on the audio path around the station: four bands
+    (none at 0 dB, so none can be skipped) and a 16-partial musical bank. The limiter's pair wraps the
+    whole rack instead, the dearest place for one pair: both sides run, on both channels, and a
+    limiter's own pair would only colour its detector. */
+Settings worstCase()
+{
+    auto settings = allSixEngaged();
+    const std::vector<std::pair<std::string, float>> pair {
+        { "emph_on", 1.0f },  { "emph_route", 2.0f }, { "eq0_on", 1.0f },   { "eq0_type", 1.0f },
+        { "eq0_g", -6.0f },   { "eq1_on", 1.0f },     { "eq1_type", 2.0f }, { "eq1_g", 3.0f },
+        { "eq2_on", 1.0f },   { "eq2_type", 3.0f },   { "eq2_g", -3.0f },   { "eq3_on", 1.0f },
+        { "eq3_type", 1.0f }, { "eq3_g", 4.0f },      { "mus_on", 1.0f },   { "mus_h", 16.0f },
+    };
+    for (const std::string prefix : stationPrefixes)
+    {
+        settings.push_back ({ prefix + "_emph_scope", prefix == "lim" ? 1.0f : 0.0f });
+        for (const auto& [suffix, value] : pair)
+            settings.push_back ({ prefix + "_" + suffix, value });
+    }
+    return settings;
+}
+
+bool setPlain (HalvexAudioProcessor& processor, const std::string& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (juce::String (id));
+    if (parameter == nullptr)
+        return false;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    return true;
+}
+
+/** Feeds the programme block by block, wrapping around at its end. */
+struct Player
+{
+    Player (double sampleRate, int blockSize) : source (hx::perf::programme (sampleRate)), block (2, blockSize) {}
+
+    void nextBlock()
+    {
+        const auto size = block.getNumSamples();
+        for (int done = 0; done < size;)
+        {
+            const auto count = std::min (size - done, source.getNumSamples() - position);
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, done, source, channel, position, count);
+            done += count;
+            position = (position + count) % source.getNumSamples();
+        }
+    }
+
+    juce::AudioBuffer<float> source;
+    juce::AudioBuffer<float> block;
+    int position = 0;
+};
+
+void processorCase (benchmark::State& state, const Case& rack)
+{
+    HalvexAudioProcessor processor;
+    for (const auto& setting : rack.settings)
+        if (! setPlain (processor, setting.id, setting.value))
+        {
+            state.SkipWithError (("no parameter " + setting.id).c_str());
+            return;
+        }
+    setPlain (processor, "os_factor", static_cast<float> (rack.osChoice));
+    setPlain (processor, "latency_class", static_cast<float> (rack.latencyClass));
+    processor.setPlayConfigDetails (2, 2, rack.sampleRate, rack.blockSize);
+    processor.prepareToPlay (rack.sampleRate, rack.blockSize);
+
+    Player player (rack.sampleRate, rack.blockSize);
+    juce::MidiBuffer midi;
+    const auto process = [&]
+    {
+        player.nextBlock();
+        processor.processBlock (player.block, midi);
+    };
+    for (auto warmUp = static_cast<int> (warmUpSeconds * rack.sampleRate / rack.blockSize); warmUp > 0; --warmUp)
+        process();
+
+    for (auto _ : state)
+    {
+        process();
+        benchmark::DoNotOptimize (player.block.getReadPointer (0));
+    }
+    hx::perf::reportAudioCounters (state, rack.blockSize / rack.sampleRate);
+    state.counters["factor"] = processor.chain.osFactor;
+}
+
+void bufferCopy (benchmark::State& state, double sampleRate, int blockSize)
+{
+    Player player (sampleRate, blockSize);
+    for (auto _ : state)
+    {
+        player.nextBlock();
+        benchmark::DoNotOptimize (player.block.getReadPointer (0));
+    }
+    hx::perf::reportAudioCounters (state, blockSize / sampleRate);
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> list {
+        { "defaultRack", {} },
+        { "allSix/1x", allSixEngaged(), os1x },
+        { "allSix/4x", allSixEngaged(), os4x },
+        { "allSix/16x", allSixEngaged(), os16x, mastering },
+        { "worstCase/16x", worstCase(), os16x, mastering },
+    };
+    for (const auto blockSize : { 16, 64, 512, 4096 })
+        list.push_back ({ "defaultRack/block:" + std::to_string (blockSize), {}, os4x, normal, 48000.0, blockSize });
+    for (const auto sampleRate : { 44100.0, 96000.0, 192000.0 })
+        list.push_back (
+            { "defaultRack/rate:" + std::to_string (static_cast<int> (sampleRate)), {}, os4x, normal, sampleRate });
+    return list;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The processor's parameter tree and timer need JUCE's message manager; no message loop runs,
+    // so the timer's probe measurement stays out of these figures.
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    benchmark::RegisterBenchmark ("bufferCopy", bufferCopy, 48000.0, 512)->Unit (benchmark::kMicrosecond);
+    for (const auto& rack : cases())
+        benchmark::RegisterBenchmark (("processor/" + rack.name).c_str(), processorCase, rack)
+            ->Unit (benchmark::kMicrosecond);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
