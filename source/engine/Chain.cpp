@@ -100,6 +100,8 @@ void Chain::prepare (double newSampleRate, int newBlockSize, int numChannels)
 
     if (altBuffer.getNumSamples() != osFactor * blockSize + 8)
         altBuffer.setSize (2, osFactor * blockSize + 8);
+    if (placeStreams.getNumSamples() != osFactor * blockSize)
+        placeStreams.setSize (numStations + 1, osFactor * blockSize);
     if (dryBuffer.getNumSamples() != blockSize + 8)
         dryBuffer.setSize (2, blockSize + 8);
 
@@ -238,14 +240,47 @@ void Chain::setConfig (const ChainConfig& config) noexcept
     crossfadeInto (other, config);
 }
 
-void Chain::CrestFollower::push (const float* samples, int numSamples) noexcept
+template<int N>
+void Chain::CrestFollower::pushTogether (CrestFollower* const* followers,
+                                         const float* const* samples,
+                                         int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    std::array<double, N> peak, meanSquare, smoothing;
+    for (int k = 0; k < N; ++k)
     {
-        const double x = samples[i];
-        peak = std::max (std::abs (x), crestPeakDecay * peak);
-        meanSquare = (1.0 - smoothing) * x * x + smoothing * meanSquare;
+        const auto i = static_cast<size_t> (k);
+        peak[i] = followers[k]->peak;
+        meanSquare[i] = followers[k]->meanSquare;
+        smoothing[i] = followers[k]->smoothing;
     }
+
+    for (int n = 0; n < numSamples; ++n)
+        for (int k = 0; k < N; ++k)
+        {
+            const auto i = static_cast<size_t> (k);
+            const double x = samples[k][n];
+            peak[i] = std::max (std::abs (x), crestPeakDecay * peak[i]);
+            meanSquare[i] = (1.0 - smoothing[i]) * x * x + smoothing[i] * meanSquare[i];
+        }
+
+    for (int k = 0; k < N; ++k)
+    {
+        followers[k]->peak = peak[static_cast<size_t> (k)];
+        followers[k]->meanSquare = meanSquare[static_cast<size_t> (k)];
+    }
+}
+
+void Chain::CrestFollower::pushEach (CrestFollower* const* followers,
+                                     const float* const* samples,
+                                     int numFollowers,
+                                     int numSamples) noexcept
+{
+    constexpr int together = 4;
+    auto k = 0;
+    for (; k + together <= numFollowers; k += together)
+        pushTogether<together> (followers + k, samples + k, numSamples);
+    for (; k < numFollowers; ++k)
+        pushTogether<1> (followers + k, samples + k, numSamples);
 }
 
 double Chain::CrestFollower::crestDb() const noexcept
@@ -268,18 +303,54 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
         return;
     }
 
-    // The heard set also measures each station's crest and feeds the analyser's taps.
+    // The heard set also measures each station's crest and feeds the analyser's taps, from copies of
+    // channel 0 before the first station and after each, once the stations have run.
+    std::array<int, numStations> ran {};
+    auto numRan = 0;
+    placeStreams.copyFrom (0, 0, channelData[0], numSamples);
     for (const auto station : order)
     {
         if (station < 0 || station >= numStations)
             continue;
-        const auto j = static_cast<size_t> (station);
-        crestIn[j].push (channelData[0], numSamples);
-        modules[j].process (channelData, numChannels, numSamples);
-        crestOut[j].push (channelData[0], numSamples);
-        crestBackDb[j] = static_cast<float> (std::max (crestIn[j].crestDb() - crestOut[j].crestDb(), 0.0));
-        taps[j].push (channelData[0], numSamples);
+        // A station that comes round again measures what it had first.
+        if (std::find (ran.begin(), ran.begin() + numRan, station) != ran.begin() + numRan)
+        {
+            measureStations (ran.data(), numRan, numSamples);
+            placeStreams.copyFrom (0, 0, placeStreams, numRan, 0, numSamples);
+            numRan = 0;
+        }
+        modules[static_cast<size_t> (station)].process (channelData, numChannels, numSamples);
+        ran[static_cast<size_t> (numRan++)] = station;
+        placeStreams.copyFrom (numRan, 0, channelData[0], numSamples);
     }
+    measureStations (ran.data(), numRan, numSamples);
+}
+
+void Chain::measureStations (const int* stations, int numPlaces, int numSamples) noexcept
+{
+    std::array<CrestFollower*, 2 * numStations> followers {};
+    std::array<const float*, 2 * numStations> followed {};
+    std::array<ProbeTap*, numStations> stationTaps {};
+    std::array<const float*, numStations> tapped {};
+    for (int place = 0; place < numPlaces; ++place)
+    {
+        const auto j = static_cast<size_t> (stations[place]);
+        const auto k = static_cast<size_t> (place);
+        followers[2 * k] = &crestIn[j];
+        followed[2 * k] = placeStreams.getReadPointer (place);
+        followers[2 * k + 1] = &crestOut[j];
+        followed[2 * k + 1] = placeStreams.getReadPointer (place + 1);
+        stationTaps[k] = &taps[j];
+        tapped[k] = placeStreams.getReadPointer (place + 1);
+    }
+
+    CrestFollower::pushEach (followers.data(), followed.data(), 2 * numPlaces, numSamples);
+    for (int place = 0; place < numPlaces; ++place)
+    {
+        const auto j = static_cast<size_t> (stations[place]);
+        crestBackDb[j] = static_cast<float> (std::max (crestIn[j].crestDb() - crestOut[j].crestDb(), 0.0));
+    }
+    ProbeTap::pushEach (stationTaps.data(), tapped.data(), numPlaces, numSamples);
 }
 
 void Chain::process (juce::AudioBuffer<float>& buffer) noexcept

@@ -76,9 +76,25 @@ private:
     struct CrestFollower
     {
         double peak = 0.0, meanSquare = 0.0, smoothing = 0.0;
-        void push (const float* samples, int numSamples) noexcept;
         double crestDb() const noexcept;
+
+        /** Feeds follower k the samples of samples[k], for k below numFollowers, four side by side:
+            each one's recursion waits on itself only, so the processor overlaps them. */
+        static void pushEach (CrestFollower* const* followers,
+                              const float* const* samples,
+                              int numFollowers,
+                              int numSamples) noexcept;
+
+    private:
+        template<int N>
+        static void pushTogether (CrestFollower* const* followers,
+                                  const float* const* samples,
+                                  int numSamples) noexcept;
     };
+
+    /** The crest and tap work of the heard set, done after its stations have run, on copies of channel 0
+        between them, so that the twelve followers and six taps run side by side. */
+    void measureStations (const int* stations, int numPlaces, int numSamples) noexcept;
 
     int requestedOsFactor = 4;
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
@@ -91,6 +107,8 @@ private:
     std::array<bool, numStations> rackEqFresh {};
     bool anyRackEq = false;
     std::array<CrestFollower, numStations> crestIn, crestOut;
+    /** Channel 0 of the heard set before its first station (channel 0) and after each place. */
+    juce::AudioBuffer<float> placeStreams;
     float outputGainNow = 1.0f, inputGainNow = 1.0f;
 };
 } // namespace hx

@@ -78,38 +78,101 @@ void ProbeTap::reset() noexcept
 
 void ProbeTap::push (const float* samples, int count) noexcept
 {
-    if (samples == nullptr || count <= 0)
-        return;
+    ProbeTap* const self[] { this };
+    pushEach (self, &samples, 1, count);
+}
 
-    if (factor <= 1)
+namespace
+{
+    /** Filters and decimates N taps side by side; their running state lives in locals meanwhile, so
+        that it stays in registers. */
+    template<int N> void pushTogether (ProbeTap* const* taps, const float* const* samples, int count) noexcept
     {
-        for (int i = 0; i < count; ++i)
-            ring.push (std::isfinite (samples[i]) ? samples[i] : 0.0f);
-        return;
-    }
-
-    for (int i = 0; i < count; ++i)
-    {
-        double x = std::isfinite (samples[i]) ? samples[i] : 0.0;
-        for (auto& stage : stages)
-            x = stage.process (x);
-
-        // Averaging the last `factor` filtered samples rather than keeping one adds 4 to 10 dB of
-        // rejection above the base-rate Nyquist frequency, and nulls at the multiples of the base
-        // rate, which would fold onto 0 Hz, for one addition per sample.
-        decimSum += x;
-        if (++decimCount >= factor)
+        struct Running
         {
-            ring.push (static_cast<float> (decimSum / factor));
-            decimSum = 0.0;
-            decimCount = 0;
+            std::array<ProbeTap::Biquad, ProbeTap::numStages> stages;
+            double decimSum;
+            int decimCount;
+        };
+
+        const auto factor = taps[0]->factor;
+        std::array<Running, N> running;
+        for (int k = 0; k < N; ++k)
+            running[static_cast<size_t> (k)] = { taps[k]->stages, taps[k]->decimSum, taps[k]->decimCount };
+
+        for (int i = 0; i < count; ++i)
+        {
+            for (int k = 0; k < N; ++k)
+            {
+                auto& tap = running[static_cast<size_t> (k)];
+                const auto sample = samples[k][i];
+                double x = std::isfinite (sample) ? sample : 0.0;
+                for (auto& stage : tap.stages)
+                    x = stage.process (x);
+
+                // Averaging the last `factor` filtered samples rather than keeping one adds 4 to 10 dB
+                // of rejection above the base-rate Nyquist frequency, and nulls at the multiples of the
+                // base rate, which would fold onto 0 Hz, for one addition per sample.
+                tap.decimSum += x;
+                if (++tap.decimCount >= factor)
+                {
+                    taps[k]->ring.push (static_cast<float> (tap.decimSum / factor));
+                    tap.decimSum = 0.0;
+                    tap.decimCount = 0;
+                }
+            }
+        }
+
+        for (int k = 0; k < N; ++k)
+        {
+            auto& tap = *taps[k];
+            const auto& state = running[static_cast<size_t> (k)];
+            tap.stages = state.stages;
+            tap.decimSum = state.decimSum;
+            tap.decimCount = state.decimCount;
+            for (auto& stage : tap.stages)
+            {
+                flushTiny (stage.s1);
+                flushTiny (stage.s2);
+            }
         }
     }
+} // namespace
 
-    for (auto& stage : stages)
+void ProbeTap::pushEach (ProbeTap* const* taps, const float* const* samples, int numTaps, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    for (int k = 0; k < numTaps; ++k)
     {
-        flushTiny (stage.s1);
-        flushTiny (stage.s2);
+        if (samples[k] == nullptr || taps[k]->factor > 1)
+            continue;
+        for (int i = 0; i < count; ++i)
+            taps[k]->ring.push (std::isfinite (samples[k][i]) ? samples[k][i] : 0.0f);
     }
+
+    // The oversampled taps in pairs, and a last one alone.
+    std::array<ProbeTap*, 2> group {};
+    std::array<const float*, 2> groupSamples {};
+    int grouped = 0;
+    for (int k = 0; k < numTaps; ++k)
+    {
+        if (samples[k] == nullptr || taps[k]->factor <= 1)
+            continue;
+        group[static_cast<size_t> (grouped)] = taps[k];
+        groupSamples[static_cast<size_t> (grouped)] = samples[k];
+        if (++grouped == 2)
+        {
+            if (group[0]->factor == group[1]->factor)
+                pushTogether<2> (group.data(), groupSamples.data(), count);
+            else
+                for (int g = 0; g < 2; ++g)
+                    pushTogether<1> (group.data() + g, groupSamples.data() + g, count);
+            grouped = 0;
+        }
+    }
+    if (grouped == 1)
+        pushTogether<1> (group.data(), groupSamples.data(), count);
 }
 } // namespace hx

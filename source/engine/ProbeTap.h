@@ -56,6 +56,11 @@ public:
         that it cannot lodge in the filter states. */
     void push (const float* samples, int count) noexcept;
 
+    /** Feeds tap k its own `count` samples from samples[k], for k below numTaps, with the very result
+        of one push per tap. The taps' filters are independent, so running two side by side lets the
+        processor overlap the recursions that a single tap has to wait for. The taps share one factor. */
+    static void pushEach (ProbeTap* const* taps, const float* const* samples, int numTaps, int count) noexcept;
+
     // written on the audio thread, read from any thread
     ProbeRing ring;
 
