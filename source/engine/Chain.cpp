@@ -353,6 +353,37 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
     ProbeTap::pushEach (stationTaps.data(), tapped.data(), numPlaces, numSamples);
 }
 
+void Chain::runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept
+{
+    // In runs of samples, which costs a pair far less than sample by sample; the signal stays in
+    // double precision from the first pair to the last.
+    constexpr int runLength = 256;
+    std::array<double, runLength> run;
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto& pairs = rackEq[static_cast<size_t> (channel)];
+        auto* samples = channelData[channel];
+        for (int start = 0; start < numSamples; start += runLength)
+        {
+            const auto length = std::min (runLength, numSamples - start);
+            std::copy_n (samples + start, length, run.begin());
+            for (size_t k = 0; k < pairs.size(); ++k)
+            {
+                // Pre sides in station order, restore sides in the reverse order.
+                const auto station = restore ? pairs.size() - 1 - k : k;
+                if (! rackEqActive[station])
+                    continue;
+                if (restore)
+                    pairs[station].processPost (run.data(), length);
+                else
+                    pairs[station].processPre (run.data(), length);
+            }
+            for (int n = 0; n < length; ++n)
+                samples[start + n] = static_cast<float> (run[static_cast<size_t> (n)]);
+        }
+    }
+}
+
 void Chain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = std::min (channels, buffer.getNumChannels());
@@ -399,19 +430,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         up[static_cast<size_t> (channel)] = oversampled.getChannelPointer (static_cast<size_t> (channel));
 
     if (anyRackEq)
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto& pairs = rackEq[static_cast<size_t> (channel)];
-            auto* samples = up[static_cast<size_t> (channel)];
-            for (int i = 0; i < oversampledLength; ++i)
-            {
-                double x = samples[i];
-                for (size_t station = 0; station < pairs.size(); ++station)
-                    if (rackEqActive[station])
-                        x = pairs[station].processPre (x);
-                samples[i] = static_cast<float> (x);
-            }
-        }
+        runRackPairs (up.data(), numChannels, oversampledLength, false);
 
     if (fadePos < 0)
         runSet (activeSet, up.data(), numChannels, oversampledLength);
@@ -449,19 +468,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     }
 
     if (anyRackEq)
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto& pairs = rackEq[static_cast<size_t> (channel)];
-            auto* samples = up[static_cast<size_t> (channel)];
-            for (int i = 0; i < oversampledLength; ++i)
-            {
-                double y = samples[i];
-                for (auto station = pairs.size(); station-- > 0;)
-                    if (rackEqActive[station])
-                        y = pairs[station].processPost (y);
-                samples[i] = static_cast<float> (y);
-            }
-        }
+        runRackPairs (up.data(), numChannels, oversampledLength, true);
 
     oversampler->processSamplesDown (block);
 

@@ -71,6 +71,8 @@ public:
 private:
     void processSlice (float* const* channelData, int numChannels, int numSamples) noexcept;
     void crossfadeInto (int set, const ChainConfig& config) noexcept;
+    /** The active rack pairs' pre sides (restore false) or restore sides over the oversampled block. */
+    void runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept;
 
     /** Peak against mean square on channel 0, before or after a station. */
     struct CrestFollower

@@ -35,6 +35,14 @@ public:
     /** One sample through the restore side, in the reverse order of the pre side. */
     double processPost (double y) noexcept;
 
+    /** A run of samples through the pre side, in place, with the very result of one processPre per
+        sample. The sections run side by side, each a few samples behind the one before it, so that
+        their recursions overlap instead of every sample waiting on each section in turn. */
+    void processPre (double* samples, int numSamples) noexcept;
+
+    /** A run of samples through the restore side, in place, as processPost per sample would. */
+    void processPost (double* samples, int numSamples) noexcept;
+
     /** Clears the states of every section; the designs stay. */
     void reset() noexcept;
 

@@ -50,6 +50,7 @@ namespace
     constexpr int optoModel = 3;
     constexpr double fetMinimumAttackMs = 0.02;
     constexpr double feedbackReductionCapDb = 40.0;
+    constexpr int emphasisRun = 256; // samples the emphasis pair takes at a time, on the stack
 } // namespace
 
 void Module::prepare (double newRate, int maxBlock, int numChannels)
@@ -309,8 +310,34 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
     double blockReading = 0.0;
     double largestInflateGain = 0.0;
 
+    // The emphasis pair runs over runs of samples, which costs it far less than sample by sample: the
+    // pre side ahead of the run, the restore side once the run has its gain.
+    std::array<std::array<double, emphasisRun>, 2> preRun, postRun;
+    const auto restoreRun = [&] (int start, int length)
+    {
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& run = postRun[static_cast<size_t> (c)];
+            emph[static_cast<size_t> (c)].processPost (run.data(), length);
+            for (int n = 0; n < length; ++n)
+                channelData[c][start + n] = static_cast<float> (run[static_cast<size_t> (n)]);
+        }
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
+        const auto n = static_cast<size_t> (i % emphasisRun);
+        if (n == 0 && audioEq && i > 0)
+            restoreRun (i - emphasisRun, emphasisRun);
+        if (n == 0 && detectorEq)
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const auto length = std::min (emphasisRun, numSamples - i);
+                auto& run = preRun[static_cast<size_t> (c)];
+                std::copy_n (channelData[c] + i, length, run.begin());
+                emph[static_cast<size_t> (c)].processPre (run.data(), length);
+            }
+
         std::array<double, 2> pre {};
         double level = -200.0;
 
@@ -318,7 +345,7 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
         {
             const auto ch = static_cast<size_t> (c);
             const double x = channelData[c][i];
-            pre[ch] = detectorEq ? emph[ch].processPre (x) : x;
+            pre[ch] = detectorEq ? preRun[ch][n] : x;
             const auto e = feedback ? pre[ch] * prevGain[ch] : pre[ch];
 
             const auto peakDb = amplitudeDb (e);
@@ -346,8 +373,10 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
                 const double v = audioEq ? pre[ch] : static_cast<double> (channelData[c][i]);
                 const auto g = 1.0 + q / (1.0 + std::abs (v) / threshold);
                 largestInflateGain = std::max (largestInflateGain, g);
-                channelData[c][i] =
-                    static_cast<float> (audioEq ? emph[ch].processPost (pre[ch] * g) : channelData[c][i] * g);
+                if (audioEq)
+                    postRun[ch][n] = pre[ch] * g;
+                else
+                    channelData[c][i] = static_cast<float> (channelData[c][i] * g);
             }
             continue;
         }
@@ -406,9 +435,16 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
         {
             const auto ch = static_cast<size_t> (c);
             prevGain[ch] = gain;
-            channelData[c][i] =
-                static_cast<float> (audioEq ? emph[ch].processPost (pre[ch] * gain) : channelData[c][i] * gain);
+            if (audioEq)
+                postRun[ch][n] = pre[ch] * gain;
+            else
+                channelData[c][i] = static_cast<float> (channelData[c][i] * gain);
         }
+    }
+    if (audioEq && numSamples > 0)
+    {
+        const auto lastStart = (numSamples - 1) / emphasisRun * emphasisRun;
+        restoreRun (lastStart, numSamples - lastStart);
     }
 
     grDb = inflate ? static_cast<float> (amplitudeDb (largestInflateGain)) : static_cast<float> (blockReading);

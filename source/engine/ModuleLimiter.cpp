@@ -25,6 +25,7 @@ namespace
     constexpr int defaultAttackShape = 2;
     constexpr int minAttackShape = 1, maxAttackShape = 4;
     constexpr int maxBoxes = 4;
+    constexpr int emphasisRun = 256; // samples the emphasis pair takes at a time, on the stack
 } // namespace
 
 void Module::setUpLimiter (bool force) noexcept
@@ -70,15 +71,26 @@ void Module::processLimiter (float* const* channelData, int numChannels, int num
     const auto count = std::clamp (numChannels, 0, 2);
     auto smallestGain = 1.0f;
 
+    // The emphasis pair runs over runs of samples, which costs it far less than sample by sample.
+    std::array<std::array<double, emphasisRun>, 2> preRun;
     for (int i = 0; i < numSamples; ++i)
     {
+        const auto n = static_cast<size_t> (i % emphasisRun);
+        if (n == 0 && detectorEq)
+            for (int c = 0; c < count; ++c)
+            {
+                auto& run = preRun[static_cast<size_t> (c)];
+                std::copy_n (channelData[c] + i, std::min (emphasisRun, numSamples - i), run.begin());
+                emph[static_cast<size_t> (c)].processPre (run.data(), std::min (emphasisRun, numSamples - i));
+            }
+
         // One detector for both channels, so the stereo image does not move under limiting.
         auto detector = 0.0f;
         for (int c = 0; c < count; ++c)
         {
             const auto x = channelData[c][i];
-            const auto level = detectorEq ? static_cast<float> (std::abs (emph[static_cast<size_t> (c)].processPre (x)))
-                                          : std::abs (x);
+            const auto level =
+                detectorEq ? static_cast<float> (std::abs (preRun[static_cast<size_t> (c)][n])) : std::abs (x);
             detector = std::max (detector, level);
         }
 

@@ -34,6 +34,8 @@ namespace
     constexpr double coreCornerHz = 180.0;
     constexpr double coreBoostDb = 12.0;
 
+    constexpr int emphasisRun = 256; // samples the emphasis pair takes at a time, on the stack
+
     // Inputs closer than this count as equal; the curve is then taken at their midpoint.
     constexpr double adaaMidpointSpan = 1e-9;
 
@@ -188,6 +190,57 @@ namespace
     {
         return std::pow (10.0, decibels / 20.0);
     }
+
+    /** A channel's emphasis pair around a sample loop, run over runs of samples, which costs it far
+        less than sample by sample: coloured(i) colours the run that sample i starts (restoring the
+        run before it), restored(i, y) holds the curve's output until the run is restored into the
+        channel, times outputGain. finish restores the last run. */
+    struct EmphasisAround
+    {
+        // The runs are left uninitialised: every slot is written before it is read.
+        EmphasisAround (EmphasisEq& pairToRun, float* channel, int length, double gain) :
+            pair (pairToRun), samples (channel), numSamples (length), outputGain (gain)
+        {
+        }
+
+        EmphasisEq& pair;
+        float* samples;
+        int numSamples;
+        double outputGain;
+        std::array<double, emphasisRun> preRun, postRun;
+
+        double coloured (int i) noexcept
+        {
+            const auto n = i % emphasisRun;
+            if (n == 0)
+            {
+                if (i > 0)
+                    restore (i - emphasisRun, emphasisRun);
+                const auto length = std::min (emphasisRun, numSamples - i);
+                std::copy_n (samples + i, length, preRun.begin());
+                pair.processPre (preRun.data(), length);
+            }
+            return preRun[static_cast<size_t> (n)];
+        }
+
+        void restored (int i, double y) noexcept { postRun[static_cast<size_t> (i % emphasisRun)] = y; }
+
+        void finish() noexcept
+        {
+            if (numSamples > 0)
+            {
+                const auto lastStart = (numSamples - 1) / emphasisRun * emphasisRun;
+                restore (lastStart, numSamples - lastStart);
+            }
+        }
+
+        void restore (int start, int length) noexcept
+        {
+            pair.processPost (postRun.data(), length);
+            for (int n = 0; n < length; ++n)
+                samples[start + n] = static_cast<float> (postRun[static_cast<size_t> (n)] * outputGain);
+        }
+    };
 } // namespace
 
 void Module::prepareShaper() noexcept
@@ -232,12 +285,11 @@ void Module::processShaper (float* const* channelData, int numChannels, int numS
     {
         const auto ch = static_cast<size_t> (c);
         auto* samples = channelData[c];
+        EmphasisAround emphasis { emph[ch], samples, numSamples, trim };
 
         for (int i = 0; i < numSamples; ++i)
         {
-            double x = samples[i];
-            if (stationEq)
-                x = emph[ch].processPre (x);
+            double x = stationEq ? emphasis.coloured (i) : samples[i];
             x *= drive;
 
             // Louder passages push the working point negative, so the asymmetry and its even
@@ -280,11 +332,14 @@ void Module::processShaper (float* const* channelData, int numChannels, int numS
                 coreOut[ch] = flushed (coreCoef * coreOut[ch] + (1.0 - coreCoef) * y);
             }
 
-            auto out = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
+            const auto out = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
             if (stationEq)
-                out = emph[ch].processPost (out);
-            samples[i] = static_cast<float> (out * trim);
+                emphasis.restored (i, out);
+            else
+                samples[i] = static_cast<float> (out * trim);
         }
+        if (stationEq)
+            emphasis.finish();
     }
 }
 
@@ -307,20 +362,21 @@ void Module::processClipper (float* const* channelData, int numChannels, int num
     {
         const auto ch = static_cast<size_t> (c);
         auto* samples = channelData[c];
+        EmphasisAround emphasis { emph[ch], samples, numSamples, 1.0 };
 
         for (int i = 0; i < numSamples; ++i)
         {
-            double x = samples[i];
-            if (stationEq)
-                x = emph[ch].processPre (x);
-
+            const double x = stationEq ? emphasis.coloured (i) : samples[i];
             auto y = clipShaped (x * drive / ceiling, mode, hardness, asymmetry) * ceiling;
             if (removeDc)
                 y = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
             if (stationEq)
-                y = emph[ch].processPost (y);
-            samples[i] = static_cast<float> (y);
+                emphasis.restored (i, y);
+            else
+                samples[i] = static_cast<float> (y);
         }
+        if (stationEq)
+            emphasis.finish();
     }
 }
 } // namespace hx
