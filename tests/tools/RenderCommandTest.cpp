@@ -18,8 +18,9 @@ class RenderCommand : public testing::Test
 protected:
     void SetUp() override
     {
+        // ctest runs tests of this program in parallel processes: each folder name is unique.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("halvex-render-test", "", false);
+                     .getChildFile ("halvex-render-test-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
     }
 

@@ -1,6 +1,6 @@
 #include "HostedParameters.h"
 
-#include "PlainNumber.h"
+#include "parameters/PlainNumber.h"
 
 namespace hx::render
 {

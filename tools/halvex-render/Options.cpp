@@ -1,6 +1,6 @@
 #include "Options.h"
 
-#include "PlainNumber.h"
+#include "parameters/PlainNumber.h"
 
 namespace hx::render
 {
