@@ -1,11 +1,14 @@
 #include "AudioCounters.h"
 #include "ProgrammeSignal.h"
 #include "plugin/HalvexAudioProcessor.h"
+#include "presets/PresetTable.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The whole processor as a host drives it: processBlock with the parameter snapshot, the chain and
@@ -110,6 +113,30 @@ struct Player
     int position = 0;
 };
 
+/** A prepared processor with its programme, past the warm-up. */
+struct Session
+{
+    Session (HalvexAudioProcessor& processorToRun, double sampleRate, int blockSize) :
+        processor (processorToRun), player (sampleRate, blockSize)
+    {
+        processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        for (auto warmUp = static_cast<int> (warmUpSeconds * sampleRate / blockSize); warmUp > 0; --warmUp)
+            processBlock();
+    }
+
+    void processBlock()
+    {
+        player.nextBlock();
+        processor.processBlock (player.block, midi);
+        benchmark::DoNotOptimize (player.block.getReadPointer (0));
+    }
+
+    HalvexAudioProcessor& processor;
+    Player player;
+    juce::MidiBuffer midi;
+};
+
 void processorCase (benchmark::State& state, const Case& rack)
 {
     HalvexAudioProcessor processor;
@@ -121,26 +148,56 @@ void processorCase (benchmark::State& state, const Case& rack)
         }
     setPlain (processor, "os_factor", static_cast<float> (rack.osChoice));
     setPlain (processor, "latency_class", static_cast<float> (rack.latencyClass));
-    processor.setPlayConfigDetails (2, 2, rack.sampleRate, rack.blockSize);
-    processor.prepareToPlay (rack.sampleRate, rack.blockSize);
 
-    Player player (rack.sampleRate, rack.blockSize);
-    juce::MidiBuffer midi;
-    const auto process = [&]
-    {
-        player.nextBlock();
-        processor.processBlock (player.block, midi);
-    };
-    for (auto warmUp = static_cast<int> (warmUpSeconds * rack.sampleRate / rack.blockSize); warmUp > 0; --warmUp)
-        process();
+    Session session (processor, rack.sampleRate, rack.blockSize);
+    for (auto _ : state)
+        session.processBlock();
+    hx::perf::reportAudioCounters (state, rack.blockSize / rack.sampleRate);
+    state.counters["factor"] = processor.chain.osFactor;
+}
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
+}
+
+/** Every factory preset in turn, loaded as the preset browser loads it, at the default 48 kHz, 512
+    samples and 4x (a preset leaves the oversampling alone): the median and the dearest preset, with
+    its name as the label. The figures come from this thread's CPU clock over a few seconds of
+    programme per preset, so one iteration covers the whole sweep. */
+void factoryPresets (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    constexpr double timedSeconds = 3.0;
+    const auto& presets = hx::presets::factory();
 
     for (auto _ : state)
     {
-        process();
-        benchmark::DoNotOptimize (player.block.getReadPointer (0));
+        std::vector<std::pair<double, int>> costs; // CPU seconds per minute of audio, preset index
+        for (int index = 0; index < static_cast<int> (presets.size()); ++index)
+        {
+            HalvexAudioProcessor processor;
+            processor.presetManager.loadFactory (index);
+            Session session (processor, sampleRate, blockSize);
+
+            const auto blocks = static_cast<int> (timedSeconds * sampleRate / blockSize);
+            const auto start = threadCpuSeconds();
+            for (int block = 0; block < blocks; ++block)
+                session.processBlock();
+            const auto audioSeconds = blocks * blockSize / sampleRate;
+            costs.emplace_back ((threadCpuSeconds() - start) * 60.0 / audioSeconds, index);
+        }
+
+        std::sort (costs.begin(), costs.end());
+        state.counters["presets"] = static_cast<double> (costs.size());
+        state.counters["medianCpuSecPerMin"] = costs[costs.size() / 2].first;
+        state.counters["worstCpuSecPerMin"] = costs.back().first;
+        state.counters["worstRealTimeFactor"] = costs.back().first / 60.0;
+        state.SetLabel (std::string ("dearest: ") + presets[static_cast<size_t> (costs.back().second)].name);
     }
-    hx::perf::reportAudioCounters (state, rack.blockSize / rack.sampleRate);
-    state.counters["factor"] = processor.chain.osFactor;
 }
 
 void bufferCopy (benchmark::State& state, double sampleRate, int blockSize)
@@ -182,6 +239,9 @@ int main (int argc, char** argv)
     for (const auto& rack : cases())
         benchmark::RegisterBenchmark (("processor/" + rack.name).c_str(), processorCase, rack)
             ->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("processor/factoryPresets/4x", factoryPresets)
+        ->Iterations (1)
+        ->Unit (benchmark::kSecond);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
