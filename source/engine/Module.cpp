@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace hx
 {
@@ -179,10 +180,13 @@ void Module::process (float* const* channelData, int numChannels, int numSamples
 
     // A non-finite sample from a misbehaving host or plug-in would stay in every recursive state of
     // the station for good; it is taken as silence instead, so the station recovers at once.
+    // Written as a select on the magnitude (false for NaN) so that the compiler can vectorise it.
     for (int channel = 0; channel < count; ++channel)
         for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (channelData[channel][i]))
-                channelData[channel][i] = 0.0f;
+        {
+            const auto x = channelData[channel][i];
+            channelData[channel][i] = std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+        }
 
     if (params.bypass)
     {

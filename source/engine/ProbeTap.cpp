@@ -139,6 +139,84 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** Two taps of the same design and phase of decimation in one vector of two doubles, lane by lane
+        the very arithmetic of Biquad::process and the decimator, for half the instructions. */
+    void pushPacked (ProbeTap& first,
+                     const float* firstSamples,
+                     ProbeTap& second,
+                     const float* secondSamples,
+                     int count)
+    {
+        using Lanes = double __attribute__ ((vector_size (16)));
+        struct Stage
+        {
+            Lanes b0, b1, b2, a1, a2, s1, s2;
+        };
+
+        std::array<Stage, ProbeTap::numStages> stages;
+        for (size_t k = 0; k < stages.size(); ++k)
+        {
+            const auto& a = first.stages[k];
+            const auto& b = second.stages[k];
+            stages[k] = { Lanes { a.b0, b.b0 }, Lanes { a.b1, b.b1 }, Lanes { a.b2, b.b2 }, Lanes { a.a1, b.a1 },
+                          Lanes { a.a2, b.a2 }, Lanes { a.s1, b.s1 }, Lanes { a.s2, b.s2 } };
+        }
+
+        const auto factor = first.factor;
+        Lanes decimSum { first.decimSum, second.decimSum };
+        auto decimCount = first.decimCount;
+        const auto finiteOrZero = [] (float sample)
+        { return std::isfinite (sample) ? static_cast<double> (sample) : 0.0; };
+        for (int i = 0; i < count; ++i)
+        {
+            Lanes x { finiteOrZero (firstSamples[i]), finiteOrZero (secondSamples[i]) };
+            for (auto& stage : stages)
+            {
+                const auto y = stage.b0 * x + stage.s1;
+                stage.s1 = stage.b1 * x - stage.a1 * y + stage.s2;
+                stage.s2 = stage.b2 * x - stage.a2 * y;
+                x = y;
+            }
+
+            decimSum += x;
+            if (++decimCount >= factor)
+            {
+                const auto average = decimSum / static_cast<double> (factor);
+                first.ring.push (static_cast<float> (average[0]));
+                second.ring.push (static_cast<float> (average[1]));
+                decimSum = Lanes {};
+                decimCount = 0;
+            }
+        }
+
+        for (size_t k = 0; k < stages.size(); ++k)
+        {
+            first.stages[k].s1 = stages[k].s1[0];
+            first.stages[k].s2 = stages[k].s2[0];
+            second.stages[k].s1 = stages[k].s1[1];
+            second.stages[k].s2 = stages[k].s2[1];
+            for (auto* stage : { &first.stages[k], &second.stages[k] })
+            {
+                flushTiny (stage->s1);
+                flushTiny (stage->s2);
+            }
+        }
+        first.decimSum = decimSum[0];
+        second.decimSum = decimSum[1];
+        first.decimCount = second.decimCount = decimCount;
+    }
+
+    bool sameDesignAndPhase (const ProbeTap& a, const ProbeTap& b)
+    {
+        const auto sameDesign = [] (const ProbeTap::Biquad& x, const ProbeTap::Biquad& y)
+        { return x.b0 == y.b0 && x.b1 == y.b1 && x.b2 == y.b2 && x.a1 == y.a1 && x.a2 == y.a2; };
+        return a.factor == b.factor && a.decimCount == b.decimCount &&
+               std::equal (a.stages.begin(), a.stages.end(), b.stages.begin(), sameDesign);
+    }
+} // namespace
+
 void ProbeTap::pushEach (ProbeTap* const* taps, const float* const* samples, int numTaps, int count) noexcept
 {
     if (count <= 0)
@@ -164,7 +242,9 @@ void ProbeTap::pushEach (ProbeTap* const* taps, const float* const* samples, int
         groupSamples[static_cast<size_t> (grouped)] = samples[k];
         if (++grouped == 2)
         {
-            if (group[0]->factor == group[1]->factor)
+            if (sameDesignAndPhase (*group[0], *group[1]))
+                pushPacked (*group[0], groupSamples[0], *group[1], groupSamples[1], count);
+            else if (group[0]->factor == group[1]->factor)
                 pushTogether<2> (group.data(), groupSamples.data(), count);
             else
                 for (int g = 0; g < 2; ++g)
