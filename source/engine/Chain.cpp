@@ -240,34 +240,45 @@ void Chain::setConfig (const ChainConfig& config) noexcept
     crossfadeInto (other, config);
 }
 
-template<int N>
+template<int P>
 void Chain::CrestFollower::pushTogether (CrestFollower* const* followers,
                                          const float* const* samples,
                                          int numSamples) noexcept
 {
-    std::array<double, N> peak, meanSquare, smoothing;
-    for (int k = 0; k < N; ++k)
+    // Two followers to a vector of two doubles, P vectors side by side; lane by lane the arithmetic
+    // of one follower: peak = max(|x|, decay · peak), meanSquare = (1 − s) · x · x + s · meanSquare.
+    using Lanes = double __attribute__ ((vector_size (16)));
+    using Bits = long long __attribute__ ((vector_size (16)));
+    constexpr auto magnitudeBits = static_cast<long long> (~(1ULL << 63));
+
+    std::array<Lanes, P> peak, meanSquare, smoothing;
+    for (int p = 0; p < P; ++p)
     {
-        const auto i = static_cast<size_t> (k);
-        peak[i] = followers[k]->peak;
-        meanSquare[i] = followers[k]->meanSquare;
-        smoothing[i] = followers[k]->smoothing;
+        const auto& a = *followers[2 * p];
+        const auto& b = *followers[2 * p + 1];
+        const auto i = static_cast<size_t> (p);
+        peak[i] = Lanes { a.peak, b.peak };
+        meanSquare[i] = Lanes { a.meanSquare, b.meanSquare };
+        smoothing[i] = Lanes { a.smoothing, b.smoothing };
     }
 
     for (int n = 0; n < numSamples; ++n)
-        for (int k = 0; k < N; ++k)
+        for (int p = 0; p < P; ++p)
         {
-            const auto i = static_cast<size_t> (k);
-            const double x = samples[k][n];
-            peak[i] = std::max (std::abs (x), crestPeakDecay * peak[i]);
+            const auto i = static_cast<size_t> (p);
+            const Lanes x { samples[2 * p][n], samples[2 * p + 1][n] };
+            const auto magnitude = (Lanes) ((Bits) x & Bits { magnitudeBits, magnitudeBits });
+            const auto decayed = crestPeakDecay * peak[i];
+            peak[i] = magnitude < decayed ? decayed : magnitude; // std::max, lane by lane
             meanSquare[i] = (1.0 - smoothing[i]) * x * x + smoothing[i] * meanSquare[i];
         }
 
-    for (int k = 0; k < N; ++k)
-    {
-        followers[k]->peak = peak[static_cast<size_t> (k)];
-        followers[k]->meanSquare = meanSquare[static_cast<size_t> (k)];
-    }
+    for (int p = 0; p < P; ++p)
+        for (int lane = 0; lane < 2; ++lane)
+        {
+            followers[2 * p + lane]->peak = peak[static_cast<size_t> (p)][lane];
+            followers[2 * p + lane]->meanSquare = meanSquare[static_cast<size_t> (p)][lane];
+        }
 }
 
 void Chain::CrestFollower::pushEach (CrestFollower* const* followers,
@@ -275,12 +286,22 @@ void Chain::CrestFollower::pushEach (CrestFollower* const* followers,
                                      int numFollowers,
                                      int numSamples) noexcept
 {
-    constexpr int together = 4;
     auto k = 0;
-    for (; k + together <= numFollowers; k += together)
-        pushTogether<together> (followers + k, samples + k, numSamples);
-    for (; k < numFollowers; ++k)
+    for (; k + 4 <= numFollowers; k += 4)
+        pushTogether<2> (followers + k, samples + k, numSamples);
+    if (k + 2 <= numFollowers)
+    {
         pushTogether<1> (followers + k, samples + k, numSamples);
+        k += 2;
+    }
+    if (k < numFollowers)
+    {
+        // A lone follower runs in a vector with a scratch one.
+        CrestFollower scratch;
+        CrestFollower* const pair[] { followers[k], &scratch };
+        const float* const pairSamples[] { samples[k], samples[k] };
+        pushTogether<1> (pair, pairSamples, numSamples);
+    }
 }
 
 double Chain::CrestFollower::crestDb() const noexcept

@@ -80,15 +80,15 @@ private:
         double peak = 0.0, meanSquare = 0.0, smoothing = 0.0;
         double crestDb() const noexcept;
 
-        /** Feeds follower k the samples of samples[k], for k below numFollowers, four side by side:
-            each one's recursion waits on itself only, so the processor overlaps them. */
+        /** Feeds follower k the samples of samples[k], for k below numFollowers, two to a vector:
+            pairs of vectors side by side, as each recursion waits on itself only. */
         static void pushEach (CrestFollower* const* followers,
                               const float* const* samples,
                               int numFollowers,
                               int numSamples) noexcept;
 
     private:
-        template<int N>
+        template<int P>
         static void pushTogether (CrestFollower* const* followers,
                                   const float* const* samples,
                                   int numSamples) noexcept;
