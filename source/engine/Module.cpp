@@ -100,7 +100,8 @@ void Module::setParams (const ModuleParams& record) noexcept
     const auto limiterChanged = ! initialised || record.lookaheadMs != params.lookaheadMs ||
                                 record.model != params.model || record.attackShape != params.attackShape;
 
-    if (! initialised || ! (record == params))
+    const auto changed = ! initialised || ! (record == params);
+    if (changed)
     {
         // Any change measures afresh; the last value stays in force until the new one is ready.
         stageSettled = false;
@@ -114,11 +115,15 @@ void Module::setParams (const ModuleParams& record) noexcept
     params = record;
     initialised = true;
 
-    updateDynamicsCoefficients();
-
-    const auto stationEq = record.emphOn && record.emphScope == 0;
-    for (auto& pair : emph)
-        pair.setParams (stationEq ? record.eq : EqParams {}, rate);
+    // The coefficients and the emphasis design follow from the record and the rate alone (prepare
+    // applies the record afresh at a new rate), so an unchanged record keeps them as they are.
+    if (changed)
+    {
+        updateDynamicsCoefficients();
+        const auto stationEq = record.emphOn && record.emphScope == 0;
+        for (auto& pair : emph)
+            pair.setParams (stationEq ? record.eq : EqParams {}, rate);
+    }
 
     if (station == 4)
         setUpLimiter (limiterChanged);
