@@ -1,5 +1,7 @@
 #include "LookaheadLimiter.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -124,7 +126,8 @@ void LookaheadLimiter::process (float detector, float ceiling) noexcept
 
     if (autoRelease)
     {
-        const auto reductionDb = smoothed > autoFloorGain ? -20.0 * std::log10 (smoothed) : autoFloorDb;
+        // Per sample: the fast logarithm stays within 1e-11 dB of the library's (FastMath.h).
+        const auto reductionDb = smoothed > autoFloorGain ? -20.0 * fastLog10 (smoothed) : autoFloorDb;
         autoEnvDb = (1.0 - autoEnvCoef) * reductionDb + autoEnvCoef * autoEnvDb;
         if (std::abs (autoEnvDb) < tiny)
             autoEnvDb = 0.0;

@@ -1,5 +1,7 @@
 #include "Module.h"
 
+#include "FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,9 +28,10 @@ namespace
         return std::abs (x) < tiny ? 0.0 : x;
     }
 
+    // Per sample in the detectors: the fast forms stay within 1e-11 dB of the library's (FastMath.h).
     double amplitudeDb (double x)
     {
-        return 20.0 * std::log10 (std::max (std::abs (x), 1e-12));
+        return 20.0 * fastLog10 (std::max (std::abs (x), 1e-12));
     }
 
     /** Per downward model: knee and blend rules, slow release factor, detector topology. */
@@ -318,6 +321,9 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
 
     double blockReading = 0.0;
     double largestInflateGain = 0.0;
+    // Fixed for the block, so worked out once rather than per sample.
+    const auto inflateMaxGain = std::pow (10.0, upMaxDbEff / 20.0) - 1.0;
+    const auto inflateThreshold = std::max (std::pow (10.0, thresholdDb / 20.0), 1e-6);
 
     // The emphasis pair runs over runs of samples, which costs it far less than sample by sample: the
     // pre side ahead of the run, the restore side once the run has its gain.
@@ -363,7 +369,7 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
             {
                 meanSquare[ch] = flushed ((1.0 - rmsCoef) * e * e + rmsCoef * meanSquare[ch]);
                 channelLevel =
-                    blendEff * 10.0 * std::log10 (std::max (meanSquare[ch], 1e-24)) + (1.0 - blendEff) * peakDb;
+                    blendEff * 10.0 * fastLog10 (std::max (meanSquare[ch], 1e-24)) + (1.0 - blendEff) * peakDb;
             }
             level = std::max (level, channelLevel);
         }
@@ -374,13 +380,12 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
             const auto weight = level < upFloorDbEff
                                     ? std::max (0.0, (level - upFloorDbEff) / std::max (floorFadeDb, 1e-6) + 1.0)
                                     : 1.0;
-            const auto q = weight * (std::pow (10.0, upMaxDbEff / 20.0) - 1.0);
-            const auto threshold = std::max (std::pow (10.0, thresholdDb / 20.0), 1e-6);
+            const auto q = weight * inflateMaxGain;
             for (int c = 0; c < numChannels; ++c)
             {
                 const auto ch = static_cast<size_t> (c);
                 const double v = audioEq ? pre[ch] : static_cast<double> (channelData[c][i]);
-                const auto g = 1.0 + q / (1.0 + std::abs (v) / threshold);
+                const auto g = 1.0 + q / (1.0 + std::abs (v) / inflateThreshold);
                 largestInflateGain = std::max (largestInflateGain, g);
                 if (audioEq)
                     postRun[ch][n] = pre[ch] * g;
@@ -420,7 +425,7 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
                 envelope = std::max (grHold, grSlow);
             }
             grSmooth = flushed (attackCoef * grSmooth + (1.0 - attackCoef) * envelope);
-            gain = grSmooth != 0.0 ? std::pow (10.0, -grSmooth / 20.0) : 1.0; // most samples need no reduction
+            gain = grSmooth != 0.0 ? fastExp10 (-grSmooth / 20.0) : 1.0; // most samples need no reduction
             blockReading = std::max (blockReading, grSmooth);
         }
         else
@@ -430,13 +435,13 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
                 boost =
                     level >= thresholdDb ? 0.0 : std::min (upMaxDbEff, (1.0 - 1.0 / ratioEff) * (thresholdDb - level));
             else // "Parallel": a copy held at the threshold, added to the signal
-                boost = amplitudeDb (1.0 + parallelGain * std::pow (10.0, std::min (thresholdDb - level, 0.0) / 20.0));
+                boost = amplitudeDb (1.0 + parallelGain * fastExp10 (std::min (thresholdDb - level, 0.0) / 20.0));
 
             if (level < upFloorDbEff) // fade the boost out below the floor so noise is not lifted
                 boost *= std::max (0.0, (level - upFloorDbEff) / std::max (floorFadeDb, 1e-6) + 1.0);
 
             upGainDb = upGainDb > boost ? boost : upRiseCoef * upGainDb + (1.0 - upRiseCoef) * boost;
-            gain = upGainDb != 0.0 ? std::pow (10.0, upGainDb / 20.0) : 1.0;
+            gain = upGainDb != 0.0 ? fastExp10 (upGainDb / 20.0) : 1.0;
             blockReading = std::max (blockReading, upGainDb);
         }
 

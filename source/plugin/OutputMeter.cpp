@@ -1,5 +1,7 @@
 #include "OutputMeter.h"
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,7 +42,7 @@ void OutputMeter::push (float sample, double ceiling) noexcept
 
     if (msSlow > 1e-12)
     {
-        const auto level = 10.0 * std::log10 (msSlow);
+        const auto level = 10.0 * fastLog10 (msSlow); // per sample: within 1e-11 dB (FastMath.h)
         if (! loudInit)
         {
             loudInit = true;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace hx
+{
+/** log10 and 10^x for arithmetic that runs per sample (detector levels in dB, gains from dB), at a
+    fraction of the library's cost, with bounds that tests hold against the library over the whole
+    input range:
+
+    - fastLog10 (x): for every positive normal double, within 1e-12 of std::log10 (x) (absolute, so
+      a level in dB is within 2e-11 dB). Zero, subnormals, negatives, infinities and NaN are passed
+      to std::log10.
+    - fastExp10 (x): for |x| <= 300, within 1e-12 of std::pow (10, x) relative to it (a gain within
+      1e-11 dB). Beyond that, and for NaN, std::pow.
+
+    Both lie many orders of magnitude under 1e-4 dB, the smallest change the plug-in lets its sound
+    or its figures make for speed. Pure functions: any thread. */
+namespace fastmath
+{
+    constexpr double ln2 = 0.69314718055994530942;
+    constexpr double ln10 = 2.30258509299404568402;
+    constexpr double log10OfE = 0.43429448190325182765;
+    constexpr double log2Of10 = 3.32192809488736234787;
+    constexpr double sqrt2 = 1.41421356237309504880;
+} // namespace fastmath
+
+inline double fastLog10 (double x) noexcept
+{
+    using namespace fastmath;
+    if (! (x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max()))
+        return std::log10 (x);
+
+    // x = m · 2^e with m in [√½, √2), so that t = (m − 1) / (m + 1) stays within ±0.1716.
+    const auto bits = std::bit_cast<std::uint64_t> (x);
+    auto exponent = static_cast<int> ((bits >> 52) & 0x7ff) - 1023;
+    auto mantissa = std::bit_cast<double> ((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    if (mantissa > sqrt2)
+    {
+        mantissa *= 0.5;
+        ++exponent;
+    }
+
+    // ln m = 2 atanh t = 2 (t + t³/3 + t⁵/5 + …); the terms left out after t¹³/13 are below 1e-13 of ln m.
+    constexpr double atanhTerms[] { 2.0, 2.0 / 3.0, 2.0 / 5.0, 2.0 / 7.0, 2.0 / 9.0, 2.0 / 11.0, 2.0 / 13.0 };
+    const auto t = (mantissa - 1.0) / (mantissa + 1.0);
+    const auto t2 = t * t;
+    auto sum = atanhTerms[6];
+    for (int k = 5; k >= 0; --k)
+        sum = sum * t2 + atanhTerms[k];
+    const auto lnMantissa = t * sum;
+    return (exponent * ln2 + lnMantissa) * log10OfE;
+}
+
+inline double fastExp10 (double x) noexcept
+{
+    using namespace fastmath;
+    if (! (std::abs (x) <= 300.0))
+        return std::pow (10.0, x);
+
+    // 10^x = 2^n · e^f with n the nearest integer to x · log2(10) and |f| <= ln2 / 2.
+    const auto n = std::floor (x * log2Of10 + 0.5);
+    const auto f = x * ln10 - n * ln2;
+
+    // e^f by its Taylor series to f¹¹/11!; the rest is below 1e-14 of e^f for |f| <= 0.347.
+    constexpr double taylorTerms[] {
+        1.0,         1.0,          1.0 / 2.0,     1.0 / 6.0,      1.0 / 24.0,      1.0 / 120.0,
+        1.0 / 720.0, 1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0
+    };
+    auto series = taylorTerms[11];
+    for (int k = 10; k >= 0; --k)
+        series = series * f + taylorTerms[k];
+
+    // |n| <= 997: 2^n is a normal double, built from its exponent bits.
+    const auto scale = std::bit_cast<double> (static_cast<std::uint64_t> (static_cast<int> (n) + 1023) << 52);
+    return series * scale;
+}
+} // namespace hx

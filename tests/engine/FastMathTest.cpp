@@ -1,0 +1,88 @@
+#include "engine/FastMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+// The fast log10 and 10^x against the library over their whole input ranges: every binary exponent
+// of a positive normal double for the logarithm, the whole of -300 .. 300 for the power, densely and
+// at the edges of their range reductions (mantissas either side of √2, fractions of ±½ in base 2).
+
+namespace
+{
+constexpr double logBound = 1e-12; // absolute, in decades: 2e-11 dB
+constexpr double expBound = 1e-12; // relative: under 1e-11 dB
+
+TEST (FastLog10, StaysWithinItsBoundForEveryPositiveNormalDouble)
+{
+    std::mt19937_64 random (11);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0);
+    const double edges[] { 1.0,
+                           std::nextafter (1.0, 2.0),
+                           std::nextafter (hx::fastmath::sqrt2, 1.0),
+                           hx::fastmath::sqrt2,
+                           std::nextafter (hx::fastmath::sqrt2, 2.0),
+                           std::nextafter (2.0, 1.0) };
+
+    for (int exponent = -1022; exponent <= 1023; ++exponent)
+    {
+        const auto check = [exponent] (double m)
+        {
+            const auto x = std::ldexp (m, exponent);
+            const auto exact = std::log10 (x);
+            ASSERT_NEAR (hx::fastLog10 (x), exact, logBound) << "x = " << x << " (2^" << exponent << " * " << m << ")";
+        };
+        for (const auto m : edges)
+            check (m);
+        for (int i = 0; i < 400; ++i)
+            check (mantissa (random));
+    }
+}
+
+TEST (FastLog10, HandsTheRestToTheLibrary)
+{
+    const double others[] { 0.0,
+                            -1.0,
+                            std::numeric_limits<double>::denorm_min(),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity() };
+    for (const auto x : others)
+    {
+        if (std::isnan (std::log10 (x)))
+            EXPECT_TRUE (std::isnan (hx::fastLog10 (x))) << "x = " << x;
+        else
+            EXPECT_EQ (hx::fastLog10 (x), std::log10 (x)) << "x = " << x;
+    }
+    EXPECT_TRUE (std::isnan (hx::fastLog10 (std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST (FastExp10, StaysWithinItsBoundFromMinus300To300)
+{
+    const auto check = [] (double x)
+    {
+        const auto exact = std::pow (10.0, x);
+        ASSERT_NEAR (hx::fastExp10 (x), exact, expBound * exact) << "x = " << x;
+    };
+
+    for (double x = -300.0; x <= 300.0; x += 1.0 / 4096.0)
+        check (x);
+    for (int n = -996; n <= 996; ++n)
+    {
+        // Either side of the points where the nearest power of two changes.
+        const auto edge = (n + 0.5) / hx::fastmath::log2Of10;
+        check (std::nextafter (edge, -1000.0));
+        check (std::nextafter (edge, 1000.0));
+    }
+    check (-300.0);
+    check (300.0);
+}
+
+TEST (FastExp10, HandsTheRestToTheLibrary)
+{
+    for (const auto x : { -400.0, 301.0, 400.0, std::numeric_limits<double>::infinity() })
+        EXPECT_EQ (hx::fastExp10 (x), std::pow (10.0, x)) << "x = " << x;
+    EXPECT_TRUE (std::isnan (hx::fastExp10 (std::numeric_limits<double>::quiet_NaN())));
+}
+} // namespace
