@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace hx
 {
@@ -347,12 +348,39 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
     measureStations (ran.data(), numRan, numSamples);
 }
 
+namespace
+{
+    /** The same samples, bit for bit. */
+    bool sameStream (const float* a, const float* b, int numSamples)
+    {
+        return a == b || std::memcmp (a, b, sizeof (float) * static_cast<size_t> (numSamples)) == 0;
+    }
+
+    /** Work that runs once per distinct job: a job whose stream and starting state equal an earlier
+        one's (a bypassed station passes its input on, so its neighbours' measurements see the same
+        samples) follows that earlier one, its leader, instead of being computed again. Fills
+        leaderOf[k] with the leader's index, or -1 for a job that must run itself. */
+    template<typename Same> void findLeaders (int numJobs, std::array<int, 2 * numStations>& leaderOf, Same isSame)
+    {
+        for (int k = 0; k < numJobs; ++k)
+        {
+            leaderOf[static_cast<size_t> (k)] = -1;
+            for (int m = 0; m < k; ++m)
+                if (leaderOf[static_cast<size_t> (m)] < 0 && isSame (k, m))
+                {
+                    leaderOf[static_cast<size_t> (k)] = m;
+                    break;
+                }
+        }
+    }
+} // namespace
+
 void Chain::measureStations (const int* stations, int numPlaces, int numSamples) noexcept
 {
     std::array<CrestFollower*, 2 * numStations> followers {};
     std::array<const float*, 2 * numStations> followed {};
-    std::array<ProbeTap*, numStations> stationTaps {};
-    std::array<const float*, numStations> tapped {};
+    std::array<ProbeTap*, 2 * numStations> stationTaps {};
+    std::array<const float*, 2 * numStations> tapped {};
     for (int place = 0; place < numPlaces; ++place)
     {
         const auto j = static_cast<size_t> (stations[place]);
@@ -365,13 +393,72 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
         tapped[k] = placeStreams.getReadPointer (place + 1);
     }
 
-    CrestFollower::pushEach (followers.data(), followed.data(), 2 * numPlaces, numSamples);
+    // Followers and taps that would only repeat another's work copy its result: bit for bit what
+    // their own work would give.
+    std::array<int, 2 * numStations> leaderOf {};
+    std::array<CrestFollower*, 2 * numStations> runFollowers {};
+    std::array<const float*, 2 * numStations> runFollowed {};
+    const auto numFollowers = 2 * numPlaces;
+    findLeaders (
+        numFollowers,
+        leaderOf,
+        [&] (int k, int m)
+        {
+            return std::memcmp (followers[static_cast<size_t> (k)],
+                                followers[static_cast<size_t> (m)],
+                                sizeof (CrestFollower)) == 0 &&
+                   sameStream (followed[static_cast<size_t> (k)], followed[static_cast<size_t> (m)], numSamples);
+        });
+    auto numRun = 0;
+    for (int k = 0; k < numFollowers; ++k)
+        if (leaderOf[static_cast<size_t> (k)] < 0)
+        {
+            runFollowers[static_cast<size_t> (numRun)] = followers[static_cast<size_t> (k)];
+            runFollowed[static_cast<size_t> (numRun++)] = followed[static_cast<size_t> (k)];
+        }
+    CrestFollower::pushEach (runFollowers.data(), runFollowed.data(), numRun, numSamples);
+    for (int k = 0; k < numFollowers; ++k)
+        if (const auto leader = leaderOf[static_cast<size_t> (k)]; leader >= 0)
+            *followers[static_cast<size_t> (k)] = *followers[static_cast<size_t> (leader)];
+
     for (int place = 0; place < numPlaces; ++place)
     {
         const auto j = static_cast<size_t> (stations[place]);
         crestBackDb[j] = static_cast<float> (std::max (crestIn[j].crestDb() - crestOut[j].crestDb(), 0.0));
     }
-    ProbeTap::pushEach (stationTaps.data(), tapped.data(), numPlaces, numSamples);
+
+    // A tap can copy only what its ring can take in one go.
+    const auto canFollow = numSamples < ProbeRing::size;
+    findLeaders (numPlaces,
+                 leaderOf,
+                 [&] (int k, int m)
+                 {
+                     return canFollow &&
+                            stationTaps[static_cast<size_t> (k)]->recordsLike (*stationTaps[static_cast<size_t> (m)]) &&
+                            sameStream (tapped[static_cast<size_t> (k)], tapped[static_cast<size_t> (m)], numSamples);
+                 });
+    std::array<ProbeTap*, 2 * numStations> runTaps {};
+    std::array<const float*, 2 * numStations> runTapped {};
+    std::array<int, 2 * numStations> writeBefore {};
+    numRun = 0;
+    for (int k = 0; k < numPlaces; ++k)
+    {
+        writeBefore[static_cast<size_t> (k)] = stationTaps[static_cast<size_t> (k)]->ring.writeIndex();
+        if (leaderOf[static_cast<size_t> (k)] < 0)
+        {
+            runTaps[static_cast<size_t> (numRun)] = stationTaps[static_cast<size_t> (k)];
+            runTapped[static_cast<size_t> (numRun++)] = tapped[static_cast<size_t> (k)];
+        }
+    }
+    ProbeTap::pushEach (runTaps.data(), runTapped.data(), numRun, numSamples);
+    for (int k = 0; k < numPlaces; ++k)
+        if (const auto leader = static_cast<size_t> (leaderOf[static_cast<size_t> (k)]);
+            leaderOf[static_cast<size_t> (k)] >= 0)
+        {
+            const auto& source = *stationTaps[leader];
+            const auto written = (source.ring.writeIndex() - writeBefore[leader]) & ProbeRing::mask;
+            stationTaps[static_cast<size_t> (k)]->recordAlong (source, written);
+        }
 }
 
 void Chain::runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept

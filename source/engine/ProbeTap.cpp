@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace hx
 {
@@ -254,5 +255,22 @@ void ProbeTap::pushEach (ProbeTap* const* taps, const float* const* samples, int
     }
     if (grouped == 1)
         pushTogether<1> (group.data(), groupSamples.data(), count);
+}
+bool ProbeTap::recordsLike (const ProbeTap& other) const noexcept
+{
+    // Bit for bit: equal values of opposite zero sign could still record differently signed zeros.
+    return factor == other.factor && decimCount == other.decimCount &&
+           std::memcmp (&decimSum, &other.decimSum, sizeof (decimSum)) == 0 &&
+           std::memcmp (stages.data(), other.stages.data(), sizeof (stages)) == 0;
+}
+
+void ProbeTap::recordAlong (const ProbeTap& leader, int count) noexcept
+{
+    stages = leader.stages;
+    decimSum = leader.decimSum;
+    decimCount = leader.decimCount;
+    const auto end = leader.ring.writeIndex();
+    for (int i = count; i > 0; --i)
+        ring.push (leader.ring.sampleAt (end - i));
 }
 } // namespace hx

@@ -61,6 +61,15 @@ public:
         processor overlap the recursions that a single tap has to wait for. The taps share one factor. */
     static void pushEach (ProbeTap* const* taps, const float* const* samples, int numTaps, int count) noexcept;
 
+    /** True when this tap, fed the samples that `other` is fed, records exactly what `other` records:
+        the same design and, bit for bit, the same filter and decimator state. */
+    bool recordsLike (const ProbeTap& other) const noexcept;
+
+    /** Catches up with `leader`, which matched this tap (recordsLike) and has just recorded `count`
+        ring samples from the very samples this tap would have been fed: takes its state and records
+        the same samples, exactly what feeding this tap would have done. */
+    void recordAlong (const ProbeTap& leader, int count) noexcept;
+
     // written on the audio thread, read from any thread
     ProbeRing ring;
 
