@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PresetRecord.h"
+#include "PresetExpansion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,10 +9,6 @@
 
 namespace hx::presets
 {
-/** True for the six parameters that belong to the session rather than to a sound: input trim,
-    output volume, bypass, delta listening, latency class and oversampling. Presets never touch them. */
-bool isExcludedFromPresets (const juce::String& parameterId);
-
 /** Loads, steps, saves and deletes presets on the processor's parameters, and remembers the current
     preset by stamping its identity into the state tree, so the identity travels with the host's
     project. Message thread only: every change goes through the host-notifying parameter setters,
