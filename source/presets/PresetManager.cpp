@@ -99,6 +99,10 @@ void Manager::applyUserFile (const juce::File& file)
 
 void Manager::apply (const std::vector<Setting>& settings)
 {
+    // A sequence lock's writer: odd before the first change, even again after the last.
+    applySequence.fetch_add (1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
     for (auto* parameter : presetParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
@@ -109,7 +113,20 @@ void Manager::apply (const std::vector<Setting>& settings)
         if (auto* parameter = apvts.getParameter (setting.id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
     }
+
+    applySequence.fetch_add (1, std::memory_order_release);
     takeSnapshot();
+}
+
+unsigned Manager::beginParameterRead() const noexcept
+{
+    return applySequence.load (std::memory_order_acquire);
+}
+
+bool Manager::wasReadWhole (unsigned token) const noexcept
+{
+    std::atomic_thread_fence (std::memory_order_acquire);
+    return (token & 1u) == 0 && applySequence.load (std::memory_order_relaxed) == token;
 }
 
 void Manager::takeSnapshot()

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,13 @@ public:
     float designPeakDb() const;
     void setDesignPeakDb (float designPeakDb);
 
+    /** For the audio thread, around its reading of the parameters: a token to take before, and
+        afterwards whether everything read since belongs to one whole state, with no apply running
+        or started in between. A block that overlapped an apply keeps its previous settings, so no
+        block plays a preset half applied. Lock-free (a sequence count). */
+    unsigned beginParameterRead() const noexcept;
+    bool wasReadWhole (unsigned token) const noexcept;
+
     /** The input trim that brings the source's peak to the preset's design peak (clamped to the
         input trim's range); 0 without a usable source level. */
     float matchTrimDb (float sourcePeakDb) const;
@@ -77,6 +85,8 @@ public:
 private:
     juce::AudioProcessorValueTreeState& apvts;
     std::vector<std::pair<juce::RangedAudioParameter*, float>> snapshot;
+    /** Odd while apply changes parameters one by one. */
+    std::atomic<unsigned> applySequence { 0 };
 
     std::vector<juce::RangedAudioParameter*> presetParameters() const;
     bool isUserPresetFile (const juce::File& file) const;
