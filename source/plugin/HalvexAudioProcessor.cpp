@@ -141,17 +141,26 @@ std::array<hx::ModuleParams, hx::numStations> HalvexAudioProcessor::stationRecor
 
 void HalvexAudioProcessor::pushParameters()
 {
+    const auto readToken = presetManager.beginParameterRead();
     const auto records = stationRecords();
     std::array<float, hx::numStations> positions {};
     std::array<bool, hx::numStations> bypassed {};
-
     for (int station = 0; station < hx::numStations; ++station)
     {
         const auto index = static_cast<size_t> (station);
-        chain.setModuleParams (station, records[index]);
         positions[index] = cache.stationValue (station, hx::ParamCache::Slot::pos);
         bypassed[index] = records[index].bypass;
     }
+
+    // A preset being applied right now: the rack keeps the settings of the last whole state.
+    if (! presetManager.wasReadWhole (readToken))
+    {
+        pushChainGlobals();
+        return;
+    }
+
+    for (int station = 0; station < hx::numStations; ++station)
+        chain.setModuleParams (station, records[static_cast<size_t> (station)]);
 
     const auto config = hx::canonicalOrder (positions, bypassed);
     if (config != lastConfig)

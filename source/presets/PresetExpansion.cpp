@@ -157,4 +157,10 @@ std::vector<Setting> settingsFor (const Preset& preset)
     settings.push_back ({ "push", 0.0f });
     return settings;
 }
+
+bool isExcludedFromPresets (const juce::String& parameterId)
+{
+    static const juce::StringArray excluded { "in_gain", "out_gain", "bypass", "delta", "latency_class", "os_factor" };
+    return excluded.contains (parameterId);
+}
 } // namespace hx::presets

@@ -31,6 +31,30 @@ namespace
     }
 } // namespace
 
+juce::File userPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Halvex Saturation")
+        .getChildFile ("Presets");
+}
+
+juce::Array<juce::File> userPresetFiles()
+{
+    const auto folder = userPresetFolder();
+    if (! folder.isDirectory())
+        return {};
+
+    auto files = folder.findChildFiles (juce::File::findFiles,
+                                        false,
+                                        juce::String ("*") + presetFileExtension,
+                                        juce::File::FollowSymlinks::yes);
+    std::sort (files.begin(),
+               files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+    return files;
+}
+
 std::optional<PresetFileContents> parsePresetText (const juce::String& text)
 {
     const auto root = parseBoundedXml (text);

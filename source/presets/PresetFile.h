@@ -11,6 +11,13 @@ namespace hx::presets
 {
 inline constexpr const char* presetFileExtension = ".hxpreset";
 
+/** The user's preset folder: Documents/Halvex Saturation/Presets (it may not exist yet). */
+juce::File userPresetFolder();
+
+/** The ".hxpreset" files directly inside the user folder (links followed), sorted by name ignoring
+    case; their contents are not read. */
+juce::Array<juce::File> userPresetFiles();
+
 /** What a user preset file gives: its identity and its parameter settings (plain values). */
 struct PresetFileContents
 {

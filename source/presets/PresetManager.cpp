@@ -35,19 +35,11 @@ const juce::Identifier Manager::kCategory { "presetCategory" };
 const juce::Identifier Manager::kNote { "presetNote" };
 const juce::Identifier Manager::kDesign { "designPeakDb" };
 
-bool isExcludedFromPresets (const juce::String& parameterId)
-{
-    static const juce::StringArray excluded { "in_gain", "out_gain", "bypass", "delta", "latency_class", "os_factor" };
-    return excluded.contains (parameterId);
-}
-
 Manager::Manager (juce::AudioProcessorValueTreeState& parameterState) : apvts (parameterState) {}
 
 juce::File Manager::userFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile ("Halvex Saturation")
-        .getChildFile ("Presets");
+    return userPresetFolder();
 }
 
 std::vector<Manager::Entry> Manager::list() const
@@ -61,19 +53,7 @@ std::vector<Manager::Entry> Manager::list() const
             { preset.name, preset.category, preset.designPeakDb, preset.note, static_cast<int> (index), {} });
     }
 
-    const auto folder = userFolder();
-    if (! folder.isDirectory())
-        return entries;
-
-    auto files = folder.findChildFiles (juce::File::findFiles,
-                                        false,
-                                        juce::String ("*") + presetFileExtension,
-                                        juce::File::FollowSymlinks::yes);
-    std::sort (files.begin(),
-               files.end(),
-               [] (const juce::File& a, const juce::File& b)
-               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
-    for (const auto& file : files)
+    for (const auto& file : userPresetFiles())
         entries.push_back ({ file.getFileNameWithoutExtension(), Category::User, defaultDesignPeakDb, {}, -1, file });
     return entries;
 }
@@ -119,6 +99,10 @@ void Manager::applyUserFile (const juce::File& file)
 
 void Manager::apply (const std::vector<Setting>& settings)
 {
+    // A sequence lock's writer: odd before the first change, even again after the last.
+    applySequence.fetch_add (1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+
     for (auto* parameter : presetParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
@@ -129,7 +113,20 @@ void Manager::apply (const std::vector<Setting>& settings)
         if (auto* parameter = apvts.getParameter (setting.id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
     }
+
+    applySequence.fetch_add (1, std::memory_order_release);
     takeSnapshot();
+}
+
+unsigned Manager::beginParameterRead() const noexcept
+{
+    return applySequence.load (std::memory_order_acquire);
+}
+
+bool Manager::wasReadWhole (unsigned token) const noexcept
+{
+    std::atomic_thread_fence (std::memory_order_acquire);
+    return (token & 1u) == 0 && applySequence.load (std::memory_order_relaxed) == token;
 }
 
 void Manager::takeSnapshot()

@@ -1,18 +1,15 @@
 #pragma once
 
-#include "PresetRecord.h"
+#include "PresetExpansion.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
 namespace hx::presets
 {
-/** True for the six parameters that belong to the session rather than to a sound: input trim,
-    output volume, bypass, delta listening, latency class and oversampling. Presets never touch them. */
-bool isExcludedFromPresets (const juce::String& parameterId);
-
 /** Loads, steps, saves and deletes presets on the processor's parameters, and remembers the current
     preset by stamping its identity into the state tree, so the identity travels with the host's
     project. Message thread only: every change goes through the host-notifying parameter setters,
@@ -73,6 +70,13 @@ public:
     float designPeakDb() const;
     void setDesignPeakDb (float designPeakDb);
 
+    /** For the audio thread, around its reading of the parameters: a token to take before, and
+        afterwards whether everything read since belongs to one whole state, with no apply running
+        or started in between. A block that overlapped an apply keeps its previous settings, so no
+        block plays a preset half applied. Lock-free (a sequence count). */
+    unsigned beginParameterRead() const noexcept;
+    bool wasReadWhole (unsigned token) const noexcept;
+
     /** The input trim that brings the source's peak to the preset's design peak (clamped to the
         input trim's range); 0 without a usable source level. */
     float matchTrimDb (float sourcePeakDb) const;
@@ -81,6 +85,8 @@ public:
 private:
     juce::AudioProcessorValueTreeState& apvts;
     std::vector<std::pair<juce::RangedAudioParameter*, float>> snapshot;
+    /** Odd while apply changes parameters one by one. */
+    std::atomic<unsigned> applySequence { 0 };
 
     std::vector<juce::RangedAudioParameter*> presetParameters() const;
     bool isUserPresetFile (const juce::File& file) const;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 std::vector<float> parameterValues (HalvexAudioProcessor& processor)
@@ -77,5 +79,55 @@ TEST (PresetState, HostileStateBlobsChangeNothing)
     }
     processor.setStateInformation (nullptr, 64);
     EXPECT_EQ (parameterValues (processor), before);
+}
+
+/** Runs one audio block from inside a parameter change, as an audio thread may at any moment. */
+struct BlockInsideAChange : juce::AudioProcessorParameter::Listener
+{
+    explicit BlockInsideAChange (HalvexAudioProcessor& processorToRun) : processor (processorToRun) {}
+
+    void parameterValueChanged (int, float) override
+    {
+        if (std::exchange (armed, false))
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            configDuringTheChange = processor.lastConfig;
+        }
+    }
+    void parameterGestureChanged (int, bool) override {}
+
+    HalvexAudioProcessor& processor;
+    bool armed = false;
+    hx::ChainConfig configDuringTheChange;
+};
+
+TEST (PresetLoad, AudioNeverHearsAHalfAppliedPreset)
+{
+    HalvexAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.presetManager.loadFactory (0); // "Tight Punch": clip, fast, sat first
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    const auto tightPunch = processor.lastConfig;
+
+    // A block that runs while "Bass Note E1" is half applied (every parameter reset, some set)
+    // keeps Tight Punch's rack rather than the defaults' or a mixture.
+    BlockInsideAChange listener (processor);
+    auto* lateParameter = processor.apvts.getParameter ("clip_mus_h");
+    lateParameter->addListener (&listener);
+    listener.armed = true;
+    processor.presetManager.loadFactory (112);
+    lateParameter->removeListener (&listener);
+    ASSERT_FALSE (listener.armed) << "the block ran inside the change";
+    EXPECT_EQ (listener.configDuringTheChange, tightPunch);
+
+    processor.processBlock (buffer, midi);
+    EXPECT_NE (processor.lastConfig, tightPunch) << "the next block takes the whole new preset";
+    EXPECT_EQ (processor.lastConfig.order[0], 5) << "Bass Note E1 starts with the clipper";
 }
 } // namespace

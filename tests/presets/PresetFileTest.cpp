@@ -128,6 +128,13 @@ INSTANTIATE_TEST_SUITE_P (
                                             validPart + "</Halvex></HXPRESET>");
                       },
                       Outcome::unchanged },
+        HostileFile { "ExternalEntity",
+                      []
+                      {
+                          return textBlock ("<!DOCTYPE HXPRESET SYSTEM \"/etc/passwd\"><HXPRESET name=\"&x;\"><Halvex>" +
+                                            validPart + "</Halvex></HXPRESET>");
+                      },
+                      Outcome::unchanged },
         HostileFile { "Huge",
                       []
                       {
