@@ -64,7 +64,9 @@ void ParamCache::bind (juce::AudioProcessorValueTreeState& state)
 
 float ParamCache::read (const std::atomic<float>* slot)
 {
-    return slot != nullptr ? slot->load (std::memory_order_relaxed) : 0.0f;
+    // Acquire: values stored after a preset load's opening count are never seen before the count
+    // (the preset manager's sequence check relies on it). A plain load on common processors.
+    return slot != nullptr ? slot->load (std::memory_order_acquire) : 0.0f;
 }
 
 float ParamCache::stationValue (int station, int slot) const

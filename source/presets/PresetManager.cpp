@@ -99,9 +99,10 @@ void Manager::applyUserFile (const juce::File& file)
 
 void Manager::apply (const std::vector<Setting>& settings)
 {
-    // A sequence lock's writer: odd before the first change, even again after the last.
-    applySequence.fetch_add (1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
+    // A sequence count, odd while parameters change. The framework stores parameter values with
+    // release semantics and the audio thread loads them with acquire, so a reader that sees any
+    // value stored after this count also sees the count.
+    applySequence.fetch_add (1, std::memory_order_acq_rel);
 
     for (auto* parameter : presetParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
@@ -125,8 +126,8 @@ unsigned Manager::beginParameterRead() const noexcept
 
 bool Manager::wasReadWhole (unsigned token) const noexcept
 {
-    std::atomic_thread_fence (std::memory_order_acquire);
-    return (token & 1u) == 0 && applySequence.load (std::memory_order_relaxed) == token;
+    // The parameter loads before this one were acquire loads: it cannot be read ahead of them.
+    return (token & 1u) == 0 && applySequence.load (std::memory_order_acquire) == token;
 }
 
 void Manager::takeSnapshot()
