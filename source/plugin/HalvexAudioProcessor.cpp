@@ -3,6 +3,7 @@
 #include "PushMacro.h"
 #include "engine/CanonicalOrder.h"
 #include "parameters/ParameterLayout.h"
+#include "presets/BoundedXml.h"
 
 namespace
 {
@@ -10,13 +11,30 @@ constexpr int stateSchemaVersion = 1;
 constexpr float sourcePeakDecayPerBlock = 0.9995f;
 constexpr float sourcePeakSilence = 1e-4f; // blocks this quiet leave the source peak where it was
 constexpr double outputCeiling = 1.0;      // the output meter counts overs against 0 dBFS
+
+/** The XML of a state blob written by copyXmlToBinary (a magic number, the text's length, the text),
+    read with the same bounds as any file from outside: a host may hand over anything. */
+std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 xmlBlobMagic = 0x21324356;
+    constexpr int headerBytes = 8;
+    if (data == nullptr || sizeInBytes <= headerBytes || juce::ByteOrder::littleEndianInt (data) != xmlBlobMagic)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto textBytes = static_cast<int> (juce::ByteOrder::littleEndianInt (bytes + 4));
+    if (textBytes <= 0)
+        return nullptr;
+    return hx::parseBoundedXml (
+        juce::String::fromUTF8 (bytes + headerBytes, std::min (sizeInBytes - headerBytes, textBytes)));
+}
 } // namespace
 
 HalvexAudioProcessor::HalvexAudioProcessor() :
     juce::AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    apvts (*this, nullptr, "Halvex", hx::createParameterLayout())
+    apvts (*this, nullptr, "Halvex", hx::createParameterLayout()), presetManager (apvts)
 {
     cache.bind (apvts);
     startTimerHz (4);
@@ -281,12 +299,25 @@ void HalvexAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void HalvexAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlFromStateBlob (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
     // Every stored version loads the same way; a state from before the version stamp is accepted.
     const auto state = juce::ValueTree::fromXml (*xml);
-    if (state.isValid())
-        apvts.replaceState (state);
+    if (! state.isValid() || ! holdsParameterValues (state))
+        return;
+
+    apvts.replaceState (state);
+    presetManager.adoptLoadedState();
+}
+
+bool HalvexAudioProcessor::holdsParameterValues (const juce::ValueTree& state) const
+{
+    // The framework sets every parameter a state leaves out to its default: a cut-off or foreign
+    // blob without a single value of ours would wipe the rack rather than restore it.
+    for (const auto& child : state)
+        if (apvts.getParameter (child.getProperty ("id").toString()) != nullptr)
+            return true;
+    return false;
 }

@@ -7,6 +7,7 @@
 #include "engine/Chain.h"
 #include "engine/ProbeRing.h"
 #include "parameters/ParamCache.h"
+#include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -71,6 +72,7 @@ public:
 
     // message thread -------------------------------------------------------------------------
     juce::AudioProcessorValueTreeState apvts;
+    hx::presets::Manager presetManager;
     hx::ParamCache cache;
     hx::Chain chain;
 
@@ -120,6 +122,7 @@ private:
     std::atomic<bool> trimRemeasure { false };
 
     void timerCallback() override;
+    bool holdsParameterValues (const juce::ValueTree& state) const;
     hx::EngineSettings requestedEngineSettings() const;
     void configureEngine (const hx::EngineSettings& settings);
     void updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels);

@@ -98,7 +98,8 @@ std::unique_ptr<juce::XmlElement> pluginStateInside (const juce::MemoryBlock& vs
     return juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
 }
 
-juce::MemoryBlock withoutSchemaVersion (const juce::MemoryBlock& vst3HostState)
+juce::MemoryBlock withPluginStateEdited (const juce::MemoryBlock& vst3HostState,
+                                         const std::function<void (juce::XmlElement&)>& edit)
 {
     auto hostState =
         juce::AudioProcessor::getXmlFromBinary (vst3HostState.getData(), static_cast<int> (vst3HostState.getSize()));
@@ -106,7 +107,7 @@ juce::MemoryBlock withoutSchemaVersion (const juce::MemoryBlock& vst3HostState)
     if (hostState == nullptr || pluginState == nullptr)
         return {};
 
-    pluginState->removeAttribute ("schemaVersion");
+    edit (*pluginState);
     juce::MemoryBlock component;
     juce::AudioProcessor::copyXmlToBinary (*pluginState, component);
 

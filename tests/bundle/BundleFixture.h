@@ -36,9 +36,10 @@ juce::AudioBuffer<float> processInBlocks (juce::AudioPluginInstance& instance,
                                           const juce::AudioBuffer<float>& input,
                                           int blockSize);
 
-/** A VST3 host's state blob with the "schemaVersion" property removed from the plug-in's own state,
-    as a state saved by a version that did not stamp it would be. */
-juce::MemoryBlock withoutSchemaVersion (const juce::MemoryBlock& vst3HostState);
+/** A VST3 host's state blob with the plug-in's own state inside it edited; empty when the blob
+    holds no state of the plug-in. */
+juce::MemoryBlock withPluginStateEdited (const juce::MemoryBlock& vst3HostState,
+                                         const std::function<void (juce::XmlElement&)>& edit);
 
 /** The plug-in's own state XML inside a VST3 host's state blob. */
 std::unique_ptr<juce::XmlElement> pluginStateInside (const juce::MemoryBlock& vst3HostState);

@@ -36,6 +36,37 @@ TEST_F (Lv2Bundle, AllParametersPresentByUri)
     EXPECT_EQ (ours, 323);
 }
 
+/** The scale points (label, value) the bundle's description gives one parameter. */
+std::vector<std::pair<juce::String, juce::String>> scalePoints (const juce::String& id)
+{
+    const auto ttl = juce::File (HX_LV2_BUNDLE_PATH).getChildFile ("dsp.ttl").loadFileAsString();
+    const auto block = ttl.fromFirstOccurrenceOf ("\nplug:" + id + "\n", false, false)
+                           .upToFirstOccurrenceOf ("\n\n", false, false)
+                           .fromFirstOccurrenceOf ("lv2:scalePoint", false, false);
+    std::vector<std::pair<juce::String, juce::String>> points;
+    for (auto rest = block; rest.contains ("rdfs:label \"") && rest.contains ("rdf:value ");)
+    {
+        rest = rest.fromFirstOccurrenceOf ("rdfs:label \"", false, false);
+        const auto label = rest.upToFirstOccurrenceOf ("\"", false, false);
+        rest = rest.fromFirstOccurrenceOf ("rdf:value ", false, false);
+        points.emplace_back (label, rest.upToFirstOccurrenceOf (" ;", false, false));
+    }
+    return points;
+}
+
+// An LV2 host labels and sets choices by the scale points, in the plain units of the declared range.
+TEST_F (Lv2Bundle, ScalePointsAreThePlainValuesOfTheirLabels)
+{
+    using Points = std::vector<std::pair<juce::String, juce::String>>;
+    const auto models = scalePoints ("sat_model");
+    ASSERT_EQ (models.size(), 9u);
+    EXPECT_EQ (models[2], (std::pair<juce::String, juce::String> { "Iron", "2" }));
+    EXPECT_EQ (models[8], (std::pair<juce::String, juce::String> { "Hard", "8" }));
+    EXPECT_EQ (scalePoints ("os_factor"),
+               (Points { { "1x", "0" }, { "2x", "1" }, { "4x", "2" }, { "8x", "3" }, { "16x", "4" } }));
+    EXPECT_EQ (scalePoints ("bypass"), (Points { { "Off", "0" }, { "On", "1" } }));
+}
+
 TEST_F (Lv2Bundle, NeutralSettingsPassAudioThrough)
 {
     hosted->setNeutral();

@@ -1,4 +1,6 @@
 #include "bundle/BundleFixture.h"
+#include "presets/PresetExpansion.h"
+#include "presets/PresetTable.h"
 #include "support/BusLayouts.h"
 
 namespace
@@ -149,7 +151,9 @@ TEST_P (Vst3BundleState, ChangedInstanceRestoresInFreshOne)
 
     if (stripVersion)
     {
-        state = hx::test::withoutSchemaVersion (state);
+        state = hx::test::withPluginStateEdited (state,
+                                                 [] (juce::XmlElement& plugin)
+                                                 { plugin.removeAttribute ("schemaVersion"); });
         ASSERT_FALSE (hx::test::pluginStateInside (state)->hasAttribute ("schemaVersion"));
     }
 
@@ -165,6 +169,46 @@ TEST_P (Vst3BundleState, ChangedInstanceRestoresInFreshOne)
 }
 
 INSTANTIATE_TEST_SUITE_P (WithAndWithoutSchemaVersion, Vst3BundleState, testing::Bool());
+
+// A project saved with a factory preset loaded: the preset's values and the identity the preset
+// manager stamped into the plug-in's state travel with the host's blob into a fresh instance.
+TEST_F (Vst3Bundle, ProjectKeepsTheLoadedFactoryPreset)
+{
+    const auto& preset = hx::presets::factory()[112]; // "Bass Note E1": a musical bank on the clipper
+    hosted->parameters->applyPreset (hx::presets::settingsFor (preset));
+    hosted->set ("in_gain=2.5");
+
+    juce::MemoryBlock loaded;
+    hosted->instance().getStateInformation (loaded);
+    loaded = hx::test::withPluginStateEdited (loaded,
+                                              [&preset] (juce::XmlElement& plugin)
+                                              {
+                                                  plugin.setAttribute ("presetName", preset.name);
+                                                  plugin.setAttribute ("presetCategory", "Emphasis EQ");
+                                                  plugin.setAttribute ("presetNote", preset.note);
+                                                  plugin.setAttribute ("designPeakDb", preset.designPeakDb);
+                                              });
+    hosted->instance().setStateInformation (loaded.getData(), static_cast<int> (loaded.getSize()));
+
+    juce::MemoryBlock project;
+    hosted->instance().getStateInformation (project);
+    auto fresh = hx::test::loadBundle (PluginFormat::vst3);
+    ASSERT_TRUE (fresh.has_value());
+    fresh->instance().setStateInformation (project.getData(), static_cast<int> (project.getSize()));
+
+    juce::MemoryBlock reopened;
+    fresh->instance().getStateInformation (reopened);
+    const auto state = hx::test::pluginStateInside (reopened);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getStringAttribute ("presetName"), "Bass Note E1");
+    EXPECT_EQ (state->getStringAttribute ("presetCategory"), "Emphasis EQ");
+    EXPECT_EQ (state->getStringAttribute ("presetNote"), preset.note);
+    EXPECT_DOUBLE_EQ (state->getDoubleAttribute ("designPeakDb"), -10.0);
+    EXPECT_EQ (fresh->values(), hosted->values());
+    EXPECT_EQ (fresh->parameters->parameter (hx::parameterIndex ("clip_mus_note"))->getCurrentValueAsText(),
+               "E1 (41.2 Hz)");
+    EXPECT_EQ (fresh->parameters->parameter (hx::parameterIndex ("in_gain"))->getCurrentValueAsText(), "2.5");
+}
 
 // Neutral, the plug-in is a pure delay of its reported latency.
 TEST_F (Vst3Bundle, NeutralSettingsPassAudioThrough)

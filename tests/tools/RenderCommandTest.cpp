@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/wait.h>
 
 namespace
@@ -18,8 +19,9 @@ class RenderCommand : public testing::Test
 protected:
     void SetUp() override
     {
+        // ctest runs tests of this program in parallel processes: each folder name is unique.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("halvex-render-test", "", false);
+                     .getChildFile ("halvex-render-test-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
     }
 
@@ -29,7 +31,9 @@ protected:
 
     RunResult run (const juce::StringArray& args) const
     {
-        juce::String command = "cd " + quoted (folder.getFullPathName()) + " && " + quoted (HX_RENDER_TOOL) +
+        // HOME is the scratch folder too: user presets are looked for under it.
+        juce::String command = "cd " + quoted (folder.getFullPathName()) +
+                               " && HOME=" + quoted (folder.getFullPathName()) + " " + quoted (HX_RENDER_TOOL) +
                                " --plugin " + quoted (HX_VST3_BUNDLE_PATH);
         for (const auto& arg : args)
             command << " " << quoted (arg);
@@ -41,6 +45,22 @@ protected:
         result.out = folder.getChildFile ("stdout.txt").loadFileAsString();
         result.err = folder.getChildFile ("stderr.txt").loadFileAsString();
         return result;
+    }
+
+    /** Each parameter's current text in a saved state, by ID, as 'state load' lists them. */
+    std::map<juce::String, juce::String> nowTexts (const juce::String& stateFile) const
+    {
+        std::map<juce::String, juce::String> texts;
+        const auto result = run ({ "state", "load", stateFile });
+
+        for (const auto& line : juce::StringArray::fromLines (result.out))
+        {
+            auto words = juce::StringArray::fromTokens (line, false);
+            words.removeEmptyStrings();
+            if (words.size() > 2)
+                texts[words[1]] = line.fromLastOccurrenceOf ("  now ", false, false);
+        }
+        return texts;
     }
 
     juce::File folder;
@@ -90,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "NotAWav", { "render", "not-audio.wav", "out.wav" }, "is not a WAV file" },
         ErrorCase { "UnknownOption", { "render", "out.wav", "--loud" }, "unknown option '--loud'" },
         ErrorCase { "UnknownCommand", { "mangle", "out.wav" }, "unknown command 'mangle'" },
+        ErrorCase { "UnknownPreset",
+                    { "render", "out.wav", "--preset", "Tite Punch" },
+                    "no preset named 'Tite Punch' (nearest: 'Kit Punch', 'Tight Punch')" },
         ErrorCase { "MissingStateFile",
                     { "render", "out.wav", "--state", "nope.state" },
                     "cannot read the state file" }),
@@ -177,5 +200,42 @@ TEST_F (RenderCommand, StateSavedWithSettingsLoadsBack)
     const auto lines = juce::StringArray::fromLines (result.out);
     EXPECT_TRUE (lines[160].contains ("sat_drive") && lines[160].contains ("now 7.5 dB")) << lines[160];
     EXPECT_TRUE (lines[208].contains ("lim_model") && lines[208].contains ("now Punch")) << lines[208];
+}
+
+TEST_F (RenderCommand, PresetsAreListedAndLoadedByName)
+{
+    const auto presetFolder = folder.getChildFile ("Documents/Halvex Saturation/Presets");
+    ASSERT_TRUE (presetFolder.createDirectory());
+    presetFolder.getChildFile ("My Bus.hxpreset")
+        .replaceWithText ("<HXPRESET name=\"My Bus\" designPeak=\"-14\"><Halvex>"
+                          "<PARAM id=\"sat_drive\" value=\"5.5\"/><PARAM id=\"in_gain\" value=\"9\"/>"
+                          "</Halvex></HXPRESET>");
+
+    auto result = run ({ "presets" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto lines = juce::StringArray::fromLines (result.out.trimEnd());
+    ASSERT_EQ (lines.size(), 137);
+    EXPECT_TRUE (lines[0].startsWith ("Tight Punch") && lines[0].contains ("Kick") && lines[0].contains ("-6.0 dBFS"))
+        << lines[0];
+    EXPECT_TRUE (lines[136].startsWith ("My Bus") && lines[136].contains ("User") && lines[136].contains ("-14.0"))
+        << lines[136];
+
+    // A factory preset, then a --set on top; the session's input trim is no part of a preset.
+    result = run ({ "state", "save", "factory.state", "--preset", "bus clean ceiling", "--set", "in_gain=3" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    auto values = nowTexts ("factory.state");
+    EXPECT_EQ (values["lim_ceiling"], "-8.0 dB");
+    EXPECT_EQ (values["lim_look"], "4.00 ms");
+    EXPECT_EQ (values["sat_bypass"], "On");
+    EXPECT_EQ (values["sat_drive"], "0.0 dB");
+    EXPECT_EQ (values["in_gain"], "3.0 dB");
+
+    // A user preset resets what it does not name, and never brings the session's parameters along.
+    result = run ({ "state", "save", "user.state", "--preset", "My Bus", "--set", "in_gain=-2" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    values = nowTexts ("user.state");
+    EXPECT_EQ (values["sat_drive"], "5.5 dB");
+    EXPECT_EQ (values["lim_ceiling"], "-1.0 dB");
+    EXPECT_EQ (values["in_gain"], "-2.0 dB");
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "DemoSignal.h"
 #include "HostedParameters.h"
 #include "PluginLoader.h"
+#include "PresetLookup.h"
 #include "SignalStats.h"
 #include "WavFiles.h"
 
@@ -80,6 +81,14 @@ namespace
                 return std::nullopt;
             }
             instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        }
+
+        if (options.presetName.isNotEmpty())
+        {
+            const auto preset = findPreset (options.presetName, error);
+            if (! preset)
+                return std::nullopt;
+            session.parameters->applyPreset (preset->settings);
         }
 
         for (const auto& assignment : options.settings)
@@ -184,6 +193,15 @@ namespace
             return fail (error);
 
         printParameters (*session->parameters);
+        return 0;
+    }
+
+    int listPresets()
+    {
+        for (const auto& preset : allPresets())
+            print (preset.name.paddedRight (' ', 26) + "  " + preset.categoryName.paddedRight (' ', 12) + "  " +
+                   juce::String (preset.designPeakDb, 1).paddedLeft (' ', 5) + " dBFS" +
+                   (preset.file.exists() ? "  " + preset.file.getFullPathName() : juce::String()));
         return 0;
     }
 
@@ -329,6 +347,8 @@ int runCommand (const Options& options)
         return info (options);
     if (options.command == "params")
         return params (options);
+    if (options.command == "presets")
+        return listPresets();
     if (options.command == "state")
         return state (options);
     return render (options);

@@ -1,6 +1,7 @@
 #include "HostedParameters.h"
 
-#include "PlainNumber.h"
+#include "parameters/PlainNumber.h"
+#include "presets/PresetExpansion.h"
 
 namespace hx::render
 {
@@ -149,17 +150,41 @@ bool HostedParameters::set (const juce::String& assignment, juce::String& error)
     if (! plain)
         return false;
 
+    setPlain (index, *plain);
+    return true;
+}
+
+void HostedParameters::applyPreset (const std::vector<presets::Setting>& settings)
+{
+    const auto& definitions = parameterDefinitions();
+    for (size_t i = 0; i < definitions.size(); ++i)
+        if (! presets::isExcludedFromPresets (definitions[i].id))
+            setPlain (static_cast<int> (i), definitions[i].defaultValue);
+
+    for (const auto& setting : settings)
+    {
+        const auto index = parameterIndex (setting.id);
+        if (index >= 0 && ! presets::isExcludedFromPresets (setting.id))
+        {
+            const auto& range = definitions[static_cast<size_t> (index)].range;
+            setPlain (index, juce::jlimit (range.start, range.end, setting.value));
+        }
+    }
+}
+
+void HostedParameters::setPlain (int index, float plain)
+{
+    const auto& definition = parameterDefinitions()[static_cast<size_t> (index)];
     auto* hosted = parameter (index);
     if (isLv2)
     {
         // An LV2 host's normalised value is linear over the plain range the bundle declares.
-        hosted->setValueNotifyingHost (juce::jmap (*plain, definition.range.start, definition.range.end, 0.0f, 1.0f));
+        hosted->setValueNotifyingHost (juce::jmap (plain, definition.range.start, definition.range.end, 0.0f, 1.0f));
     }
     else
     {
         // A VST3 parameter's normalised value is the plug-in's own, skew included: the table's range.
-        hosted->setValueNotifyingHost (definition.range.convertTo0to1 (*plain));
+        hosted->setValueNotifyingHost (definition.range.convertTo0to1 (plain));
     }
-    return true;
 }
 } // namespace hx::render

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "parameters/ParameterDefinitions.h"
+#include "presets/PresetRecord.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,10 +23,17 @@ public:
         choice text, or 0/1/on/off for switches. */
     bool set (const juce::String& assignment, juce::String& error);
 
+    /** Applies a preset as the plug-in's own preset manager does: every parameter a preset may
+        touch goes back to its default, then takes the preset's value (clamped to its range); the
+        session's own parameters (input trim, volume, bypass, delta, latency, oversampling) stay. */
+    void applyPreset (const std::vector<presets::Setting>& settings);
+
     /** The hosted parameter of table index 0..322. */
     juce::AudioProcessorParameter* parameter (int index) const;
 
 private:
+    void setPlain (int index, float plain);
+
     std::vector<juce::AudioProcessorParameter*> byTableIndex;
     bool isLv2 = false;
 };

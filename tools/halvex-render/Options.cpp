@@ -1,6 +1,6 @@
 #include "Options.h"
 
-#include "PlainNumber.h"
+#include "parameters/PlainNumber.h"
 
 namespace hx::render
 {
@@ -18,6 +18,7 @@ juce::String usage()
            "commands:\n"
            "  info                          identity, accepted bus layouts, latency, parameter count\n"
            "  params                        index, ID, name, default and current text of every parameter\n"
+           "  presets                       the factory and user presets with category and design peak\n"
            "  render [IN.wav] OUT.wav       process a WAV file (or the built-in demo) in host-sized blocks\n"
            "  state save FILE               write the plug-in's state blob\n"
            "  state load FILE               restore a state blob and list the parameters\n"
@@ -26,7 +27,8 @@ juce::String usage()
            "  --format vst3|lv2             which bundle to load (default vst3)\n"
            "  --plugin PATH                 bundle to load (default: the installed one, else the build's)\n"
            "  --set ID=VALUE                set a parameter to a plain value (repeatable), e.g. sat_drive=12\n"
-           "  --state FILE                  restore this state blob before any --set\n"
+           "  --state FILE                  restore this state blob before any --preset or --set\n"
+           "  --preset NAME                 load a factory or user preset by name before any --set\n"
            "  --rate HZ                     sample rate of the demo signal (default 48000)\n"
            "  --block N                     host block size (default 512)\n";
 }
@@ -40,7 +42,7 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
     {
         const auto& arg = args[i];
         const auto takesValue = arg == "--format" || arg == "--plugin" || arg == "--set" || arg == "--rate" ||
-                                arg == "--block" || arg == "--state";
+                                arg == "--block" || arg == "--state" || arg == "--preset";
 
         if (arg == "--help" || arg == "-h")
         {
@@ -76,6 +78,8 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
                 options.settings.add (value);
             else if (arg == "--state")
                 options.stateFile = value;
+            else if (arg == "--preset")
+                options.presetName = value;
             else if (arg == "--rate")
             {
                 double rate = 0.0;
@@ -120,7 +124,7 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
     words.remove (0);
     options.arguments = words;
 
-    const juce::StringArray commands { "info", "params", "render", "state" };
+    const juce::StringArray commands { "info", "params", "presets", "render", "state" };
     if (! commands.contains (options.command))
     {
         error = "unknown command '" + options.command + "' (try --help)";

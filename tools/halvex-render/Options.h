@@ -15,10 +15,11 @@ enum class PluginFormat
 /** A command line, parsed. Options may stand anywhere; what remains are the command's words. */
 struct Options
 {
-    juce::String command;        // "info", "params", "render", "state", "help"
+    juce::String command;        // "info", "params", "presets", "render", "state", "help"
     juce::StringArray arguments; // the positional words after the command
     PluginFormat format = PluginFormat::vst3;
     juce::String pluginPath;    // empty: the installed bundle, else the one this tool was built with
+    juce::String presetName;    // --preset: applied after --state, before any --set
     juce::StringArray settings; // "ID=VALUE" of every --set
     std::optional<double> sampleRate;
     int blockSize = 512;

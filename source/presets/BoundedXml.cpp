@@ -1,0 +1,65 @@
+#include "BoundedXml.h"
+
+#include <string_view>
+
+namespace hx
+{
+namespace
+{
+    constexpr int maximumNesting = 32; // a preset file or state nests three deep
+
+    /** Counts element nesting without parsing: start tags open a level, end tags and empty-element
+        tags close it; quoted attribute values, comments and processing instructions are skipped.
+        False for a document type declaration or anything deeper than the limit. */
+    bool isShallowPlainDocument (std::string_view text)
+    {
+        // Every marker is ASCII, and no byte of a multi-byte UTF-8 character is, so bytes will do.
+        int depth = 0;
+        for (size_t i = text.find ('<'); i != std::string_view::npos; i = text.find ('<', i))
+        {
+            const auto rest = text.substr (i);
+            if (rest.starts_with ("<!--"))
+            {
+                const auto end = text.find ("-->", i + 4);
+                if (end == std::string_view::npos)
+                    return true; // unterminated: the parser refuses it
+                i = end + 3;
+                continue;
+            }
+            if (rest.starts_with ("<!"))
+                return false;
+
+            const auto closing = rest.starts_with ("</");
+            const auto instruction = rest.starts_with ("<?");
+            char quote = 0, previous = 0;
+            for (++i; i < text.size(); ++i)
+            {
+                const auto c = text[i];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+                previous = c;
+            }
+
+            if (! instruction)
+                depth += closing ? -1 : (previous == '/' ? 0 : 1);
+            if (depth > maximumNesting)
+                return false;
+        }
+        return true;
+    }
+} // namespace
+
+std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text)
+{
+    if (! isShallowPlainDocument (text.toRawUTF8()))
+        return nullptr;
+    return juce::XmlDocument::parse (text);
+}
+} // namespace hx

@@ -1,0 +1,110 @@
+#include "PresetFile.h"
+
+#include "BoundedXml.h"
+#include "parameters/PlainNumber.h"
+
+namespace hx::presets
+{
+namespace
+{
+    // A real preset is about 25 kB; anything far larger is not one and is not read into memory.
+    constexpr juce::int64 maximumFileBytes = 1 << 20;
+    constexpr double defaultDesignPeakDb = -10.0;
+    constexpr double lowestDesignPeakDb = -40.0;
+    constexpr double highestDesignPeakDb = 0.0;
+
+    const juce::XmlElement* parameterList (const juce::XmlElement& root)
+    {
+        const juce::XmlElement* list = nullptr;
+        for (auto* child : root.getChildIterator())
+            if (child->getNumChildElements() > 0)
+                list = child;
+        return list;
+    }
+
+    double designPeakOf (const juce::XmlElement& root)
+    {
+        double designPeakDb = defaultDesignPeakDb;
+        if (! parsePlainNumber (root.getStringAttribute ("designPeak"), designPeakDb))
+            return defaultDesignPeakDb;
+        return juce::jlimit (lowestDesignPeakDb, highestDesignPeakDb, designPeakDb);
+    }
+} // namespace
+
+juce::File userPresetFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+        .getChildFile ("Halvex Saturation")
+        .getChildFile ("Presets");
+}
+
+juce::Array<juce::File> userPresetFiles()
+{
+    const auto folder = userPresetFolder();
+    if (! folder.isDirectory())
+        return {};
+
+    auto files = folder.findChildFiles (juce::File::findFiles,
+                                        false,
+                                        juce::String ("*") + presetFileExtension,
+                                        juce::File::FollowSymlinks::yes);
+    std::sort (files.begin(),
+               files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+    return files;
+}
+
+std::optional<PresetFileContents> parsePresetText (const juce::String& text)
+{
+    const auto root = parseBoundedXml (text);
+    if (root == nullptr)
+        return std::nullopt;
+
+    const auto* list = parameterList (*root);
+    if (list == nullptr)
+        return std::nullopt;
+
+    PresetFileContents contents;
+    contents.name = root->getStringAttribute ("name");
+    contents.designPeakDb = static_cast<float> (designPeakOf (*root));
+    contents.note = root->getStringAttribute ("note");
+
+    for (auto* element : list->getChildIterator())
+    {
+        const auto id = element->getStringAttribute ("id");
+        double value = 0.0;
+        if (id.isNotEmpty() && parsePlainNumber (element->getStringAttribute ("value"), value))
+            contents.settings.push_back ({ id, static_cast<float> (value) });
+    }
+    return contents;
+}
+
+std::optional<PresetFileContents> readPresetFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
+        return std::nullopt;
+
+    auto contents = parsePresetText (file.loadFileAsString());
+    if (contents && contents->name.isEmpty())
+        contents->name = file.getFileNameWithoutExtension();
+    return contents;
+}
+
+std::unique_ptr<juce::XmlElement> presetDocument (const juce::String& name,
+                                                  double designPeakDb,
+                                                  const juce::ValueTree& state)
+{
+    auto document = std::make_unique<juce::XmlElement> ("HXPRESET");
+    document->setAttribute ("name", name);
+    document->setAttribute ("category", "User");
+    document->setAttribute ("designPeak", designPeakDb);
+    document->setAttribute ("schemaVersion", 1);
+
+    auto copy = state.createCopy();
+    copy.removeProperty ("editorScale", nullptr);
+    if (auto xml = copy.createXml())
+        document->addChildElement (xml.release());
+    return document;
+}
+} // namespace hx::presets

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "presets/PresetManager.h"
+#include "support/ParameterHost.h"
+
+#include <cstdlib>
+
+namespace hx::test
+{
+/** A preset manager on a fresh parameter tree, with HOME pointed at an empty folder of its own for
+    as long as it lives, so that user preset files never meet the real user's or another test's. */
+struct PresetBench
+{
+    PresetBench()
+    {
+        // Unique across the parallel processes ctest runs.
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("hx-presets-" + juce::Uuid().toString());
+        home.createDirectory();
+        if (const auto* previous = std::getenv ("HOME"))
+            previousHome = previous;
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~PresetBench()
+    {
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* found = host.state.getParameter (id);
+        jassert (found != nullptr);
+        return *found;
+    }
+
+    float plain (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        parameter (id).setValueNotifyingHost (parameter (id).convertTo0to1 (value));
+    }
+
+    /** Every parameter's normalised value, in host order. */
+    std::vector<float> values()
+    {
+        std::vector<float> all;
+        for (auto* p : host.getParameters())
+            all.push_back (p->getValue());
+        return all;
+    }
+
+    juce::File home;
+    juce::String previousHome;
+    ParameterHost host;
+    presets::Manager manager { host.state };
+};
+} // namespace hx::test
