@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the plain build in build/, then the engine and
-# processor tests under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, the
+# processor tests (and the preset tests, which read files from outside) under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/, the
 # audio-and-message-thread test under ThreadSanitizer in build-tsan/, and, when clang is installed,
 # each libFuzzer target for a bounded time in build-fuzz/ (HX_FUZZ_SECONDS, default 60).
 set -euo pipefail
@@ -38,7 +39,7 @@ export ASAN_OPTIONS="abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-hx_build_targets build-asan -DHX_SANITIZE=address,undefined -- hx_engine_tests hx_plugin_tests
+hx_build_targets build-asan -DHX_SANITIZE=address,undefined -- hx_engine_tests hx_presets_tests hx_plugin_tests
 hx_ctest build-asan
 
 hx_build_targets build-tsan -DHX_SANITIZE=thread -DHX_SANITIZE_JUCE=ON -- hx_thread_tests

@@ -1,5 +1,6 @@
 #include "parameters/ModuleDescs.h"
 #include "plugin/HalvexAudioProcessor.h"
+#include "presets/PresetTable.h"
 #include "realtime/RealtimeWatch.h"
 #include "support/NamedCases.h"
 
@@ -206,6 +207,18 @@ void automaticGainHandOvers (WatchedProcessor& w)
     }
 }
 
+void everyFactoryPreset (WatchedProcessor& w)
+{
+    // A load sets many parameters at once on the message thread; the trim is measured again for it.
+    for (int index = 0; index < static_cast<int> (hx::presets::factory().size()); ++index)
+    {
+        w.processor.presetManager.loadFactory (index);
+        w.run (1);
+        w.timerTick();
+        w.run (2);
+    }
+}
+
 void hostBlockSizes (WatchedProcessor& w)
 {
     // Smaller than prepared, odd, and larger than prepared (processed in slices).
@@ -222,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P (Processor,
                                            RealtimeCase { "EmphasisBands", emphasisBandsWhileAudioRuns },
                                            RealtimeCase { "MusicalBank", musicalBankWhileAudioRuns },
                                            RealtimeCase { "AutomaticGainHandOvers", automaticGainHandOvers },
+                                           RealtimeCase { "EveryFactoryPreset", everyFactoryPreset },
                                            RealtimeCase { "HostBlockSizes", hostBlockSizes }),
                           hx::test::caseName<RealtimeCase>);
 

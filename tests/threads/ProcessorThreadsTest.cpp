@@ -1,5 +1,6 @@
 #include "parameters/ModuleDescs.h"
 #include "plugin/HalvexAudioProcessor.h"
+#include "presets/PresetTable.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ double readEveryReadout (const HalvexAudioProcessor& p)
     double sum = p.inputCrestDb + p.outputCrestDb + p.autoGainDb + p.inputPeakDb + p.outputPeakDb;
     sum += p.outShortCrestDb + p.outLongCrestDb + p.outRangeDb + p.outHotPercent + p.outOvershootDb;
     sum += p.outMaxRunSamples + (p.autoGainMatched ? 1 : 0) + p.sourcePeak + p.autoTrimDb;
-    sum += p.getLatencySamples();
+    sum += p.getLatencySamples() + p.presetManager.currentName().length() + (p.presetManager.modified() ? 1 : 0);
     for (size_t station = 0; station < hx::numStations; ++station)
     {
         sum += p.displayOrder[station] + p.stationGrDb[station] + p.stationCrestBackDb[station];
@@ -78,8 +79,8 @@ double readEveryReadout (const HalvexAudioProcessor& p)
 }
 
 // What a host does at once: audio blocks on one thread; on the message thread the processor's timer
-// (engine re-preparation and trim measurement), automation, state save and restore and the editor's
-// polling. Built with ThreadSanitizer, any data race between the two ends the run with a report.
+// (engine re-preparation and trim measurement), automation, preset loads, state save and restore and
+// the editor's polling. Built with ThreadSanitizer, any data race between the two ends the run with a report.
 TEST (ProcessorThreads, AudioAndMessageThreadRunTogether)
 {
     HalvexAudioProcessor processor;
@@ -104,6 +105,9 @@ TEST (ProcessorThreads, AudioAndMessageThreadRunTogether)
             // Automation: a handful of random parameters, now and then oversampling and class too.
             for (int change = 0; change < 8; ++change)
                 parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
+
+            if (round % 7 == 0)
+                processor.presetManager.loadFactory (random.nextInt (static_cast<int> (hx::presets::factory().size())));
 
             if (round % 10 == 0)
             {
