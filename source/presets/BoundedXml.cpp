@@ -58,7 +58,12 @@ namespace
 
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text)
 {
-    if (! isShallowPlainDocument (text.toRawUTF8()))
+    // juce::String keeps bytes that are not UTF-8 as they came, and JUCE's parser, stepping through
+    // them as characters, can loop for ever on them ('<T n=""><?\xff?>'); no document of ours has any.
+    const auto* bytes = text.toRawUTF8();
+    if (! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (text.getNumBytesAsUTF8())))
+        return nullptr;
+    if (! isShallowPlainDocument (bytes))
         return nullptr;
     return juce::XmlDocument::parse (text);
 }

@@ -1,0 +1,39 @@
+#include "presets/BoundedXml.h"
+#include "support/NamedCases.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using hx::test::PrintTo;
+
+struct OutsideText
+{
+    std::string name;
+    std::string bytes;
+    bool isParsed;
+};
+
+class BoundedXml : public testing::TestWithParam<OutsideText>
+{
+};
+
+// Text from files and host blobs arrives as bytes. Bytes that are not UTF-8 are refused before
+// JUCE's parser sees them: on some of them (found by fuzzing the preset-file reader) it never returns.
+TEST_P (BoundedXml, ParsesPlainUtf8DocumentsOnly)
+{
+    const auto& c = GetParam();
+    const auto text = juce::String::fromUTF8 (c.bytes.data(), static_cast<int> (c.bytes.size()));
+    EXPECT_EQ (hx::parseBoundedXml (text) != nullptr, c.isParsed);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Documents,
+    BoundedXml,
+    testing::Values (OutsideText { "PlainDocument", "<T n=\"1\"><P id=\"x\"/></T>", true },
+                     OutsideText { "MultiByteCharacters", "<T n=\"Caf\xc3\xa9 \xe2\x99\xaf\"/>", true },
+                     OutsideText { "InvalidByteInAnInstruction", "<T n=\"\"><?\xff?>", false },
+                     OutsideText { "InvalidByteInAnAttribute", "<T n=\"\xff\xfe\"/>", false },
+                     OutsideText { "CutOffMultiByteCharacter", "<T n=\"\xe2\x99\"/>", false }),
+    hx::test::caseName<OutsideText>);
+} // namespace
