@@ -15,7 +15,8 @@ namespace
     {
         // Every marker is ASCII, and no byte of a multi-byte UTF-8 character is, so bytes will do.
         int depth = 0;
-        for (size_t i = text.find ('<'); i != std::string_view::npos; i = text.find ('<', i))
+        const auto firstTag = text.find ('<');
+        for (size_t i = firstTag; i != std::string_view::npos; i = text.find ('<', i))
         {
             const auto rest = text.substr (i);
             if (rest.starts_with ("<!--"))
@@ -31,6 +32,10 @@ namespace
 
             const auto closing = rest.starts_with ("</");
             const auto instruction = rest.starts_with ("<?");
+            // Our documents hold one processing instruction, the XML declaration, and only at the
+            // start; JUCE's parser can loop for ever on one elsewhere ("<??><X e=\"\"k=\"\"n=\"\"><??>M").
+            if (instruction && i != firstTag)
+                return false;
             char quote = 0, previous = 0;
             for (++i; i < text.size(); ++i)
             {
@@ -58,8 +63,8 @@ namespace
 
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text)
 {
-    // juce::String keeps bytes that are not UTF-8 as they came, and JUCE's parser, stepping through
-    // them as characters, can loop for ever on them ('<T n=""><?\xff?>'); no document of ours has any.
+    // juce::String keeps bytes that are not UTF-8 as they came, and JUCE steps over a lead byte's
+    // continuation bytes without looking for the end of the text; no document of ours has any.
     const auto* bytes = text.toRawUTF8();
     if (! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (text.getNumBytesAsUTF8())))
         return nullptr;

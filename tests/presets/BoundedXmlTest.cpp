@@ -18,8 +18,9 @@ class BoundedXml : public testing::TestWithParam<OutsideText>
 {
 };
 
-// Text from files and host blobs arrives as bytes. Bytes that are not UTF-8 are refused before
-// JUCE's parser sees them: on some of them (found by fuzzing the preset-file reader) it never returns.
+// Text from files and host blobs arrives as bytes. What JUCE's parser may never return from (found
+// by fuzzing the preset-file reader) is refused before it sees it: bytes that are not UTF-8 and
+// processing instructions anywhere but at the start.
 TEST_P (BoundedXml, ParsesPlainUtf8DocumentsOnly)
 {
     const auto& c = GetParam();
@@ -34,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P (
                      OutsideText { "MultiByteCharacters", "<T n=\"Caf\xc3\xa9 \xe2\x99\xaf\"/>", true },
                      OutsideText { "InvalidByteInAnInstruction", "<T n=\"\"><?\xff?>", false },
                      OutsideText { "InvalidByteInAnAttribute", "<T n=\"\xff\xfe\"/>", false },
-                     OutsideText { "CutOffMultiByteCharacter", "<T n=\"\xe2\x99\"/>", false }),
+                     OutsideText { "CutOffMultiByteCharacter", "<T n=\"\xe2\x99\"/>", false },
+                     OutsideText { "DeclarationAtTheStart", "<?xml version=\"1.0\"?>\n<T n=\"1\"/>", true },
+                     OutsideText { "InstructionInsideAnElement", "<?\?><X e=\"\"k=\"\"n=\"\"><?\?>M", false }),
     hx::test::caseName<OutsideText>);
 } // namespace
