@@ -30,12 +30,19 @@ namespace
             if (rest.starts_with ("<!"))
                 return false;
 
+            if (rest.starts_with ("<?"))
+            {
+                // Our documents hold one processing instruction, the XML declaration, at the start;
+                // JUCE's parser can loop for ever on one elsewhere ("<??><X e=\"\"k=\"\"n=\"\"><??>M").
+                // An instruction ends at the first "?>", quotes or not.
+                const auto end = text.find ("?>", i + 2);
+                if (i != firstTag || end == std::string_view::npos)
+                    return false;
+                i = end + 2;
+                continue;
+            }
+
             const auto closing = rest.starts_with ("</");
-            const auto instruction = rest.starts_with ("<?");
-            // Our documents hold one processing instruction, the XML declaration, and only at the
-            // start; JUCE's parser can loop for ever on one elsewhere ("<??><X e=\"\"k=\"\"n=\"\"><??>M").
-            if (instruction && i != firstTag)
-                return false;
             char quote = 0, previous = 0;
             for (++i; i < text.size(); ++i)
             {
@@ -52,8 +59,7 @@ namespace
                 previous = c;
             }
 
-            if (! instruction)
-                depth += closing ? -1 : (previous == '/' ? 0 : 1);
+            depth += closing ? -1 : (previous == '/' ? 0 : 1);
             if (depth > maximumNesting)
                 return false;
         }
