@@ -9,13 +9,21 @@ namespace
     constexpr int maximumNesting = 32; // a preset file or state nests three deep
 
     /** Counts element nesting without parsing: start tags open a level, end tags and empty-element
-        tags close it; quoted attribute values, comments and processing instructions are skipped.
-        False for a document type declaration or anything deeper than the limit. */
+        tags close it; quoted attribute values, comments and the declaration are skipped. False for
+        a document type declaration, a processing instruction after the start, or anything deeper
+        than the limit. */
     bool isShallowPlainDocument (std::string_view text)
     {
         // Every marker is ASCII, and no byte of a multi-byte UTF-8 character is, so bytes will do.
-        int depth = 0;
+        // Our documents hold one processing instruction, the XML declaration, at the start. JUCE's
+        // parser loops for ever on one inside an element that text follows: it skips it as white
+        // space, finds text, steps back over it to read the text, stops at its '<', and so on. So
+        // "<?" anywhere after the start is refused, even inside what looks like a tag ("<0/<??>c").
         const auto firstTag = text.find ('<');
+        if (firstTag != std::string_view::npos && text.find ("<?", firstTag + 1) != std::string_view::npos)
+            return false;
+
+        int depth = 0;
         for (size_t i = firstTag; i != std::string_view::npos; i = text.find ('<', i))
         {
             const auto rest = text.substr (i);
@@ -32,11 +40,9 @@ namespace
 
             if (rest.starts_with ("<?"))
             {
-                // Our documents hold one processing instruction, the XML declaration, at the start;
-                // JUCE's parser can loop for ever on one elsewhere ("<??><X e=\"\"k=\"\"n=\"\"><??>M").
                 // An instruction ends at the first "?>", quotes or not.
                 const auto end = text.find ("?>", i + 2);
-                if (i != firstTag || end == std::string_view::npos)
+                if (end == std::string_view::npos)
                     return false;
                 i = end + 2;
                 continue;

@@ -38,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P (
                      OutsideText { "CutOffMultiByteCharacter", "<T n=\"\xe2\x99\"/>", false },
                      OutsideText { "DeclarationAtTheStart", "<?xml version=\"1.0\"?>\n<T n=\"1\"/>", true },
                      OutsideText { "InstructionInsideAnElement", "<?\?><X e=\"\"k=\"\"n=\"\"><?\?>M", false },
-                     OutsideText { "QuoteInTheDeclaration", "<?\"?><H a=\"\"><?\?>e", false }),
+                     OutsideText { "QuoteInTheDeclaration", "<?\"?><H a=\"\"><?\?>e", false },
+                     OutsideText { "InstructionInsideATag", "<T n=\"\"><0/<?\?>c", false }),
     hx::test::caseName<OutsideText>);
 } // namespace
