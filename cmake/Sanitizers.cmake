@@ -22,3 +22,19 @@ if(HX_SANITIZE)
         target_compile_options(hx_juce_host PRIVATE ${HX_SANITIZER_FLAGS})
     endif()
 endif()
+
+# HX_BUILD_FUZZERS=ON (clang only) adds libFuzzer's coverage instrumentation to our targets and
+# builds the fuzz/ targets; combine it with HX_SANITIZE=address,undefined so that a bad input shows.
+option(HX_BUILD_FUZZERS "Build the libFuzzer targets in fuzz/ (clang)" OFF)
+
+if(HX_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "HX_BUILD_FUZZERS needs clang (CMAKE_CXX_COMPILER=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    if(HX_SANITIZE_JUCE)
+        # Coverage inside JUCE's XML parser and value trees guides the fuzzer through them.
+        target_compile_options(hx_juce PRIVATE -fsanitize=fuzzer-no-link)
+        target_compile_options(hx_juce_host PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+endif()
