@@ -71,16 +71,37 @@ namespace
         }
         return true;
     }
+
+    /** Strict UTF-8: every lead byte is one of the four forms and its continuation bytes follow
+        before the end. JUCE's own check passes lead bytes from 0xf8 up, which a juce::String made
+        from stray bytes can hold, and its parser then steps over the end of the text. */
+    bool isStrictUtf8 (std::string_view bytes)
+    {
+        for (size_t i = 0; i < bytes.size();)
+        {
+            const auto lead = static_cast<unsigned char> (bytes[i]);
+            const size_t length = lead < 0x80             ? 1
+                                  : (lead & 0xe0) == 0xc0 ? 2
+                                  : (lead & 0xf0) == 0xe0 ? 3
+                                  : (lead & 0xf8) == 0xf0 ? 4
+                                                          : 0;
+            if (length == 0 || i + length > bytes.size())
+                return false;
+            for (size_t k = 1; k < length; ++k)
+                if ((static_cast<unsigned char> (bytes[i + k]) & 0xc0) != 0x80)
+                    return false;
+            i += length;
+        }
+        return true;
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text)
 {
-    // juce::String keeps bytes that are not UTF-8 as they came, and JUCE steps over a lead byte's
-    // continuation bytes without looking for the end of the text; no document of ours has any.
-    const auto* bytes = text.toRawUTF8();
-    if (! juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (text.getNumBytesAsUTF8())))
-        return nullptr;
-    if (! isShallowPlainDocument (bytes))
+    // No document of ours holds anything but UTF-8, and JUCE's parser steps over a lead byte's
+    // continuation bytes without looking for the end of the text.
+    const std::string_view bytes = text.toRawUTF8();
+    if (! isStrictUtf8 (bytes) || ! isShallowPlainDocument (bytes))
         return nullptr;
     return juce::XmlDocument::parse (text);
 }

@@ -39,6 +39,13 @@ INSTANTIATE_TEST_SUITE_P (
                      OutsideText { "DeclarationAtTheStart", "<?xml version=\"1.0\"?>\n<T n=\"1\"/>", true },
                      OutsideText { "InstructionInsideAnElement", "<?\?><X e=\"\"k=\"\"n=\"\"><?\?>M", false },
                      OutsideText { "QuoteInTheDeclaration", "<?\"?><H a=\"\"><?\?>e", false },
-                     OutsideText { "InstructionInsideATag", "<T n=\"\"><0/<?\?>c", false }),
+                     OutsideText { "InstructionInsideATag", "<T n=\"\"><0/<?\?>c", false },
+                     // Stray bytes that the string turns into a lead byte above 0xf7 (read past the
+                     // end of the text under AddressSanitizer before they were refused).
+                     OutsideText { "LeadByteAbove0xF7",
+                                   "<H n=\"a\"> </Hg\x1a\" sc\xe0"
+                                   "ema\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+                                   "lue-\"4\"/>",
+                                   false }),
     hx::test::caseName<OutsideText>);
 } // namespace
