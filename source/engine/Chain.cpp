@@ -511,6 +511,14 @@ void Chain::process (juce::AudioBuffer<float>& buffer) noexcept
 
 void Chain::processSlice (float* const* channelData, int numChannels, int numSamples) noexcept
 {
+    // A non-finite input sample is taken as silence here, at the door: past it, the dry path would
+    // carry it to the output (0 x NaN is NaN even at full wet) and the oversampling filters and rack
+    // emphasis pairs would keep it in their states for good.
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (channelData[channel][i]))
+                channelData[channel][i] = 0.0f;
+
     // Dry split before the input trim, so that the dry path and delta compare with the untouched input.
     const auto inputTarget = dbToGain (inputGainDb);
     const auto inputStep = (inputTarget - inputGainNow) / static_cast<float> (numSamples);

@@ -3,6 +3,8 @@
 #include "BoundedXml.h"
 #include "parameters/PlainNumber.h"
 
+#include <cmath>
+
 namespace hx::presets
 {
 namespace
@@ -74,7 +76,9 @@ std::optional<PresetFileContents> parsePresetText (const juce::String& text)
     {
         const auto id = element->getStringAttribute ("id");
         double value = 0.0;
-        if (id.isNotEmpty() && parsePlainNumber (element->getStringAttribute ("value"), value))
+        // A finite double can still be beyond a float (1e300); no parameter holds such a value.
+        if (id.isNotEmpty() && parsePlainNumber (element->getStringAttribute ("value"), value) &&
+            std::isfinite (static_cast<float> (value)))
             contents.settings.push_back ({ id, static_cast<float> (value) });
     }
     return contents;

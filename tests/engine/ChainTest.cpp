@@ -1,13 +1,18 @@
 #include "engine/Chain.h"
 
+#include "support/NamedCases.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace
 {
 using hx::LatencyClass;
+using hx::test::PrintTo;
 
 /** A prepared chain whose six stations are bypassed: they pass audio on, the limiter delayed by its
     lookahead, so the chain's own frame is what the tests see. */
@@ -400,4 +405,60 @@ TEST (Chain, RackEmphasisWithRouteOffAddsNoPair)
     for (auto i = latency; i < input.size(); ++i)
         ASSERT_EQ (output[i], input[i - latency]) << "sample " << i;
 }
+
+struct HostileInputCase
+{
+    std::string name;
+    int osFactor;
+    float wetMix;
+    bool deltaListen;
+    bool rackEmphasis;
+};
+
+class ChainHostileInput : public testing::TestWithParam<HostileInputCase>
+{
+};
+
+// A burst of NaN and infinities is heard as silence: the output is exactly what zeros in its place
+// give, so nothing of it is left in the dry path, the oversampling filters or the rack emphasis.
+TEST_P (ChainHostileInput, NonFiniteSamplesActAsSilence)
+{
+    const auto& c = GetParam();
+    const auto make = [&c]
+    {
+        auto harness = std::make_unique<ChainHarness> (48000.0, 128, LatencyClass::Normal, c.osFactor);
+        harness->chain.wetMix = c.wetMix;
+        harness->chain.deltaListen = c.deltaListen;
+        auto record = ChainHarness::bypassed();
+        record.emphOn = c.rackEmphasis;
+        record.eq.bands[0] = { 1, 1000.0f, 12.0f, 1.0f, true };
+        harness->chain.setModuleParams (3, record);
+        return harness;
+    };
+
+    auto hostile = sine (4096, 440.0, 48000.0);
+    auto silenced = hostile;
+    constexpr float nonFinite[] = { std::numeric_limits<float>::quiet_NaN(),
+                                    std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity() };
+    for (size_t i = 1000; i < 1300; ++i)
+    {
+        hostile[i] = nonFinite[i % 3];
+        silenced[i] = 0.0f;
+    }
+
+    const auto output = make()->run (hostile, 128);
+    const auto reference = make()->run (silenced, 128);
+    for (size_t i = 0; i < output.size(); ++i)
+        ASSERT_EQ (output[i], reference[i]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Paths,
+                          ChainHostileInput,
+                          testing::Values (HostileInputCase { "FullyWetAt1x", 1, 1.0f, false, false },
+                                           HostileInputCase { "FullyWetAt4x", 4, 1.0f, false, false },
+                                           HostileInputCase { "HalfDry", 4, 0.5f, false, false },
+                                           HostileInputCase { "Delta", 4, 1.0f, true, false },
+                                           HostileInputCase { "RackEmphasis", 4, 1.0f, false, true }),
+                          hx::test::caseName<HostileInputCase>);
 } // namespace

@@ -206,6 +206,29 @@ TEST_P (LimiterCeiling, LoudProgrammeNeverExceedsTheCeiling)
     }
 }
 
+// Reductions beyond 96 dB (a +40 dBFS input after drive and trims, into a low ceiling) for long
+// enough that any drift of the boxes' running sums would add up and let peaks through.
+TEST (LimiterStation, ExtremeReductionsHoldTheCeilingForSeconds)
+{
+    for (int model = 0; model < 4; ++model)
+    {
+        StationHarness harness { 48000.0, 512 };
+        harness.params.model = model;
+        harness.params.ceilingDb = -12.0f;
+        auto programme = loudProgramme (static_cast<int> (20.0 * 48000.0), 3);
+        std::mt19937 generator { 4 };
+        std::uniform_real_distribution<float> levelDb { 0.0f, 140.0f };
+        for (std::size_t start = 0; start < programme.size(); start += 4096)
+        {
+            const auto gain = std::pow (10.0f, levelDb (generator) / 20.0f);
+            for (auto i = start; i < std::min (start + 4096, programme.size()); ++i)
+                programme[i] *= gain;
+        }
+        const auto out = harness.runMono (programme, 512);
+        EXPECT_TRUE (staysAtOrUnder (out, ceilingGain (-12.0f))) << modelNames[model];
+    }
+}
+
 std::vector<CeilingCase> ceilingCases()
 {
     const CeilingSetting settings[] {

@@ -203,4 +203,15 @@ TEST (PresetFile, TheParameterListIsTheLastChildWithChildren)
     ASSERT_EQ (contents->settings.size(), 1u);
     EXPECT_EQ (contents->settings[0].value, 2.0f);
 }
+
+// Found by fuzzing the reader: a number that is finite as a double became an infinite setting.
+TEST (PresetFile, ValuesBeyondTheFloatRangeAreSkipped)
+{
+    const auto contents = hx::presets::parsePresetText ("<HXPRESET name=\"x\"><Halvex><PARAM id=\"sat_drive\" "
+                                                        "value=\"1e300\"/><PARAM id=\"sat_mix\" value=\"55\"/>"
+                                                        "</Halvex></HXPRESET>");
+    ASSERT_TRUE (contents.has_value());
+    ASSERT_EQ (contents->settings.size(), 1u);
+    EXPECT_EQ (contents->settings[0].id, "sat_mix");
+}
 } // namespace
