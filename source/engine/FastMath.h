@@ -7,15 +7,17 @@
 
 namespace hx
 {
-/** log10 and 10^x for arithmetic that runs per sample (detector levels in dB, gains from dB), at a
-    fraction of the library's cost, with bounds that tests hold against the library over the whole
-    input range:
+/** log10, 10^x and tanh for arithmetic that runs per sample (detector levels in dB, gains from dB,
+    the saturation curves), at a fraction of the library's cost, with bounds that tests hold against
+    the library over the whole input range:
 
     - fastLog10 (x): for every positive normal double, within 1e-12 of std::log10 (x) (absolute, so
       a level in dB is within 2e-11 dB). Zero, subnormals, negatives, infinities and NaN are passed
       to std::log10.
     - fastExp10 (x): for |x| <= 300, within 1e-12 of std::pow (10, x) relative to it (a gain within
       1e-11 dB). Beyond that, and for NaN, std::pow.
+    - fastTanh (x): for every double, within 1e-13 of std::tanh (x) relative to it (under 1e-12 dB).
+      NaN is passed through.
 
     Both lie many orders of magnitude under 1e-4 dB, the smallest change the plug-in lets its sound
     or its figures make for speed. Pure functions: any thread. */
@@ -25,7 +27,9 @@ namespace fastmath
     constexpr double ln10 = 2.30258509299404568402;
     constexpr double log10OfE = 0.43429448190325182765;
     constexpr double log2Of10 = 3.32192809488736234787;
+    constexpr double log2OfE = 1.44269504088896340736;
     constexpr double sqrt2 = 1.41421356237309504880;
+    constexpr double tanhIsOneFrom = 20.0; // tanh (x) rounds to exactly 1 beyond about 19.06
 } // namespace fastmath
 
 inline double fastLog10 (double x) noexcept
@@ -77,5 +81,41 @@ inline double fastExp10 (double x) noexcept
     // |n| <= 997: 2^n is a normal double, built from its exponent bits.
     const auto scale = std::bit_cast<double> (static_cast<std::uint64_t> (static_cast<int> (n) + 1023) << 52);
     return series * scale;
+}
+
+inline double fastTanh (double x) noexcept
+{
+    using namespace fastmath;
+    const auto magnitude = std::abs (x);
+    if (! (magnitude <= tanhIsOneFrom))
+        return std::isnan (x) ? x : std::copysign (1.0, x);
+
+    // tanh |x| = −m / (2 + m) with m = e^(−2|x|) − 1, taken as 2^n · (e^f − 1) + (2^n − 1) with
+    // n the nearest integer to −2|x| / ln2 and |f| <= ln2 / 2. e^f − 1 is summed without its
+    // leading 1, so m keeps its relative precision down to the smallest |x|.
+    const auto y = -2.0 * magnitude;
+    // Adding and taking away 1.5 · 2^52 rounds to the nearest integer in two additions.
+    constexpr double roundingShift = 6755399441055744.0;
+    const auto n = (y * log2OfE + roundingShift) - roundingShift;
+    const auto f = y - n * ln2;
+
+    // (e^f − 1) / f by its Taylor series to f¹⁰/11!; the rest is below 2e-14 of it for |f| <= 0.347.
+    // Summed in pairs (Estrin's scheme) rather than one term after another: the same terms with a
+    // third of the dependent steps, which is what this costs inside a per-sample loop.
+    constexpr double c0 = 1.0, c1 = 1.0 / 2.0, c2 = 1.0 / 6.0, c3 = 1.0 / 24.0, c4 = 1.0 / 120.0, c5 = 1.0 / 720.0,
+                     c6 = 1.0 / 5040.0, c7 = 1.0 / 40320.0, c8 = 1.0 / 362880.0, c9 = 1.0 / 3628800.0,
+                     c10 = 1.0 / 39916800.0;
+    const auto f2 = f * f;
+    const auto f4 = f2 * f2;
+    const auto low = (c0 + c1 * f) + (c2 + c3 * f) * f2;
+    const auto middle = (c4 + c5 * f) + (c6 + c7 * f) * f2;
+    const auto high = (c8 + c9 * f) + c10 * f2;
+    const auto series = low + (middle + high * f4) * f4;
+    const auto expm1OfF = f * series;
+
+    // −58 <= n <= 0: 2^n is a normal double, built from its exponent bits, and 2^n − 1 is exact.
+    const auto scale = std::bit_cast<double> (static_cast<std::uint64_t> (static_cast<int> (n) + 1023) << 52);
+    const auto m = scale * expm1OfF + (scale - 1.0);
+    return std::copysign (-m / (2.0 + m), x);
 }
 } // namespace hx

@@ -1,4 +1,5 @@
 #include "ClipShaped.h"
+#include "FastMath.h"
 #include "Module.h"
 
 #include <algorithm>
@@ -91,17 +92,17 @@ namespace
             case iron:
                 return x / std::sqrt (1.0 + x * x);
             case valve:
-                return x >= 0.0 ? std::tanh (x) : std::tanh (valveNegativeDrive * x) / valveNegativeDrive;
+                return x >= 0.0 ? fastTanh (x) : fastTanh (valveNegativeDrive * x) / valveNegativeDrive;
             case pentode:
-                return std::tanh (pentodeDrive * (x >= 0.0 ? 1.0 : pentodeNegativeDrive) * x) / pentodeDrive;
+                return fastTanh (pentodeDrive * (x >= 0.0 ? 1.0 : pentodeNegativeDrive) * x) / pentodeDrive;
             case fold:
-                return std::sin (foldDepth * std::tanh (foldInput * x));
+                return std::sin (foldDepth * fastTanh (foldInput * x));
             case diode:
                 return x >= 0.0 ? -std::expm1 (-x) : diodeNegativeKnee * std::expm1 (x / diodeNegativeKnee);
             case hard:
                 return std::clamp (x, -1.0, 1.0);
             default:
-                return std::tanh (x);
+                return fastTanh (x);
         }
     }
 
@@ -171,7 +172,7 @@ namespace
         harmonic first, then the second, fourth and fifth. */
     double kernelCurve (double x, double u)
     {
-        const auto v = std::tanh (x);
+        const auto v = fastTanh (x);
         const auto v2 = v * v;
         const auto t2 = 2.0 * v2 - 1.0;
         const auto t3 = (4.0 * v2 - 3.0) * v;

@@ -6,14 +6,16 @@
 #include <limits>
 #include <random>
 
-// The fast log10 and 10^x against the library over their whole input ranges: every binary exponent
-// of a positive normal double for the logarithm, the whole of -300 .. 300 for the power, densely and
-// at the edges of their range reductions (mantissas either side of √2, fractions of ±½ in base 2).
+// The fast log10, 10^x and tanh against the library over their whole input ranges: every binary
+// exponent of a positive normal double for the logarithm, the whole of -300 .. 300 for the power,
+// every binary exponent up to the saturation of tanh and densely across it, and at the edges of their
+// range reductions (mantissas either side of √2, fractions of ±½ in base 2).
 
 namespace
 {
-constexpr double logBound = 1e-12; // absolute, in decades: 2e-11 dB
-constexpr double expBound = 1e-12; // relative: under 1e-11 dB
+constexpr double logBound = 1e-12;  // absolute, in decades: 2e-11 dB
+constexpr double expBound = 1e-12;  // relative: under 1e-11 dB
+constexpr double tanhBound = 1e-13; // relative: under 1e-12 dB
 
 TEST (FastLog10, StaysWithinItsBoundForEveryPositiveNormalDouble)
 {
@@ -84,5 +86,45 @@ TEST (FastExp10, HandsTheRestToTheLibrary)
     for (const auto x : { -400.0, 301.0, 400.0, std::numeric_limits<double>::infinity() })
         EXPECT_EQ (hx::fastExp10 (x), std::pow (10.0, x)) << "x = " << x;
     EXPECT_TRUE (std::isnan (hx::fastExp10 (std::numeric_limits<double>::quiet_NaN())));
+}
+TEST (FastTanh, StaysWithinItsBoundForEveryDouble)
+{
+    const auto check = [] (double x)
+    {
+        for (const auto signedX : { x, -x })
+        {
+            const auto exact = std::tanh (signedX);
+            ASSERT_NEAR (hx::fastTanh (signedX), exact, tanhBound * std::abs (exact)) << "x = " << signedX;
+        }
+    };
+
+    // Every binary exponent from the smallest subnormal up to the saturation.
+    std::mt19937_64 random (13);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0);
+    for (int exponent = -1074; exponent <= 4; ++exponent)
+        for (int i = 0; i < 200; ++i)
+            check (std::ldexp (mantissa (random), exponent));
+
+    for (double x = 0.0; x <= 25.0; x += 1.0 / 65536.0)
+        check (x);
+    for (int n = -58; n <= 0; ++n)
+    {
+        // Either side of the points where the nearest power of two changes.
+        const auto edge = -(n - 0.5) * hx::fastmath::ln2 / 2.0;
+        check (std::nextafter (edge, 0.0));
+        check (std::nextafter (edge, 100.0));
+    }
+    check (std::nextafter (hx::fastmath::tanhIsOneFrom, 0.0));
+    check (hx::fastmath::tanhIsOneFrom);
+    check (std::nextafter (hx::fastmath::tanhIsOneFrom, 100.0));
+    check (std::numeric_limits<double>::max());
+    check (std::numeric_limits<double>::infinity());
+}
+
+TEST (FastTanh, KeepsTheSignOfZeroAndPassesNaN)
+{
+    EXPECT_TRUE (std::signbit (hx::fastTanh (-0.0)));
+    EXPECT_FALSE (std::signbit (hx::fastTanh (0.0)));
+    EXPECT_TRUE (std::isnan (hx::fastTanh (std::numeric_limits<double>::quiet_NaN())));
 }
 } // namespace
