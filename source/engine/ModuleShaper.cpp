@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 // The saturation station (3) and the clipper station (5): memoryless curves wrapped in a little
 // state. Drive in, the curve, a 10 Hz DC blocker, and for the saturator the inverse of the drive out,
@@ -182,7 +183,7 @@ namespace
         return v + 0.22 * u * t3 + 0.16 * u2 * t2 + 0.05 * u2 * u * t4 + 0.1 * u2 * u2 * t5;
     }
 
-    bool isAntiAliased (int model)
+    constexpr bool isAntiAliased (int model)
     {
         return model == glass || model == iron || model == diode || model == hard;
     }
@@ -276,71 +277,109 @@ void Module::processShaper (float* const* channelData, int numChannels, int numS
     const auto trim = decibelsToGain (shaperTrimDb);
     // A saturator has no detector, so the detector-only route colours the audio path as well.
     const auto stationEq = params.emphOn && params.emphScope == 0 && params.emphRoute != 0;
-    const auto model = std::clamp (params.model, int { silk }, int { hard });
-    const auto bias =
-        model == valve || model == pentode ? std::clamp (static_cast<double> (params.asymmetry), 0.0, 1.0) : 0.0;
-    const auto antiAliased = isAntiAliased (model);
     const auto coreGain = coreBoost - 1.0;
 
-    for (int c = 0; c < numChannels; ++c)
+    // The loop is compiled once per model, so the per-sample tests of the model fold away and each
+    // curve is inlined into its own loop.
+    const auto shapeWith = [&] (auto modelConstant) noexcept
     {
-        const auto ch = static_cast<size_t> (c);
-        auto* samples = channelData[c];
-        EmphasisAround emphasis { emph[ch], samples, numSamples, trim };
+        constexpr int model = decltype (modelConstant)::value;
+        const auto bias =
+            model == valve || model == pentode ? std::clamp (static_cast<double> (params.asymmetry), 0.0, 1.0) : 0.0;
+        constexpr auto antiAliased = isAntiAliased (model);
 
-        for (int i = 0; i < numSamples; ++i)
+        for (int c = 0; c < numChannels; ++c)
         {
-            double x = stationEq ? emphasis.coloured (i) : samples[i];
-            x *= drive;
+            const auto ch = static_cast<size_t> (c);
+            auto* samples = channelData[c];
+            EmphasisAround emphasis { emph[ch], samples, numSamples, trim };
 
-            // Louder passages push the working point negative, so the asymmetry and its even
-            // harmonics follow the level; the DC this makes is blocked below.
-            if (bias > 0.0)
+            for (int i = 0; i < numSamples; ++i)
             {
-                biasEnv[ch] = followed (biasEnv[ch], std::abs (x), biasAttack, biasRelease);
-                x -= biasDepth * bias * std::min (biasEnv[ch], biasEnvelopeLimit);
-            }
+                double x = stationEq ? emphasis.coloured (i) : samples[i];
+                x *= drive;
 
-            if (model == iron)
-            {
-                coreIn[ch] = flushed ((1.0 - coreCoef) * x + coreCoef * coreIn[ch]);
-                x += coreGain * coreIn[ch];
-            }
+                // Louder passages push the working point negative, so the asymmetry and its even
+                // harmonics follow the level; the DC this makes is blocked below.
+                if (bias > 0.0)
+                {
+                    biasEnv[ch] = followed (biasEnv[ch], std::abs (x), biasAttack, biasRelease);
+                    x -= biasDepth * bias * std::min (biasEnv[ch], biasEnvelopeLimit);
+                }
 
-            double y;
-            if (model == kernel)
-            {
-                kernelEnv[ch] = followed (kernelEnv[ch], std::abs (x), kernelAttack, kernelRelease);
-                y = kernelCurve (x, std::min (1.0, kernelEnv[ch]));
-            }
-            else if (antiAliased)
-            {
-                const auto p = adaaPrev[ch];
-                y = std::abs (x - p) < adaaMidpointSpan ? curve (model, (x + p) / 2.0) : averagedOverStep (model, x, p);
-            }
-            else
-            {
-                y = curve (model, x);
-            }
-            // Kept by every model, so switching to an anti-aliased one does not average across a jump.
-            adaaPrev[ch] = x;
+                if constexpr (model == iron)
+                {
+                    coreIn[ch] = flushed ((1.0 - coreCoef) * x + coreCoef * coreIn[ch]);
+                    x += coreGain * coreIn[ch];
+                }
 
-            if (model == iron)
-            {
-                // The exact inverse of the pre-emphasis: a signal the curve left alone comes out
-                // unchanged, so the core shapes the distortion without boosting the bass.
-                y = (y - coreGain * coreCoef * coreOut[ch]) / coreNorm;
-                coreOut[ch] = flushed (coreCoef * coreOut[ch] + (1.0 - coreCoef) * y);
-            }
+                double y;
+                if constexpr (model == kernel)
+                {
+                    kernelEnv[ch] = followed (kernelEnv[ch], std::abs (x), kernelAttack, kernelRelease);
+                    y = kernelCurve (x, std::min (1.0, kernelEnv[ch]));
+                }
+                else if constexpr (antiAliased)
+                {
+                    const auto p = adaaPrev[ch];
+                    y = std::abs (x - p) < adaaMidpointSpan ? curve (model, (x + p) / 2.0)
+                                                            : averagedOverStep (model, x, p);
+                }
+                else
+                {
+                    y = curve (model, x);
+                }
+                // Kept by every model, so switching to an anti-aliased one does not average across a jump.
+                adaaPrev[ch] = x;
 
-            const auto out = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
+                if constexpr (model == iron)
+                {
+                    // The exact inverse of the pre-emphasis: a signal the curve left alone comes out
+                    // unchanged, so the core shapes the distortion without boosting the bass.
+                    y = (y - coreGain * coreCoef * coreOut[ch]) / coreNorm;
+                    coreOut[ch] = flushed (coreCoef * coreOut[ch] + (1.0 - coreCoef) * y);
+                }
+
+                const auto out = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
+                if (stationEq)
+                    emphasis.restored (i, out);
+                else
+                    samples[i] = static_cast<float> (out * trim);
+            }
             if (stationEq)
-                emphasis.restored (i, out);
-            else
-                samples[i] = static_cast<float> (out * trim);
+                emphasis.finish();
         }
-        if (stationEq)
-            emphasis.finish();
+    };
+
+    switch (std::clamp (params.model, int { silk }, int { hard }))
+    {
+        case glass:
+            shapeWith (std::integral_constant<int, glass> {});
+            break;
+        case iron:
+            shapeWith (std::integral_constant<int, iron> {});
+            break;
+        case valve:
+            shapeWith (std::integral_constant<int, valve> {});
+            break;
+        case pentode:
+            shapeWith (std::integral_constant<int, pentode> {});
+            break;
+        case fold:
+            shapeWith (std::integral_constant<int, fold> {});
+            break;
+        case diode:
+            shapeWith (std::integral_constant<int, diode> {});
+            break;
+        case kernel:
+            shapeWith (std::integral_constant<int, kernel> {});
+            break;
+        case hard:
+            shapeWith (std::integral_constant<int, hard> {});
+            break;
+        default:
+            shapeWith (std::integral_constant<int, silk> {});
+            break;
     }
 }
 
