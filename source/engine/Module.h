@@ -107,6 +107,13 @@ private:
     void resetLimiter() noexcept;
 
     void updateDynamicsCoefficients() noexcept;
+    /** The detector's level of each sample of a run: the louder channel's blend of peak and RMS, in
+        dB. The inputs and levels hold the run padded to whole lane groups. */
+    void detectLevels (const double* const* detected, int numChannels, int numSamples, double* levels) noexcept;
+    /** One sample of a feedback compressor: hears its input through the previous sample's gain. */
+    double feedbackGain (const double* pre, int numChannels) noexcept;
+    /** One sample of the downward envelope (hold and release, slow release, attack); returns it in dB. */
+    double followReduction (double reduction) noexcept;
     void runAutoStage (double energyIn, const float* output, int numSamples) noexcept;
     void applyOutputGain (float* const* channelData, int numChannels, int numSamples) noexcept;
 };
