@@ -3,21 +3,34 @@
 #include "FastMath.h"
 
 #include <cstdint>
+#include <type_traits>
+
+// Four-lane forms are meant to be forced inline into code compiled for AVX, so the calling convention
+// GCC warns about (it differs with and without AVX) never comes into play.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace hx
 {
-/** fastLog10 and fastExp10 (FastMath.h) two samples at a time, for loops that work a run of samples
-    through the same formula: one SSE2 register of doubles, which every x86-64 and ARM64 machine has.
-    Each lane does the very arithmetic of the scalar function, operation for operation, so every
-    lane's result is the scalar result bit for bit; only the ways of taking a double apart and putting
-    it together differ (integer tricks instead of conversions, which SSE2 lacks for 64-bit lanes), and
-    they are exact. */
-using DoubleLanes = double __attribute__ ((vector_size (16)));
-using IntLanes = std::int64_t __attribute__ ((vector_size (16)));
-constexpr int doubleLanes = 2;
+/** fastLog10 and fastExp10 (FastMath.h) several samples at a time, for loops that work a run of
+    samples through the same formula: two lanes in an SSE2 register, which every x86-64 machine has,
+    four where the caller is compiled for AVX2. Each lane does the very arithmetic of the scalar
+    function, operation for operation (AVX2 brings no fused multiply-add, so nothing is contracted),
+    so every lane's result is the scalar result bit for bit; only the ways of taking a double apart
+    and putting it together differ (integer tricks instead of conversions, which SSE2 lacks for
+    64-bit lanes), and they are exact.
+
+    Pure functions; forced inline so that a caller compiled for AVX2 gets them in AVX2 too. */
+using DoubleLanes2 = double __attribute__ ((vector_size (16)));
+using DoubleLanes4 = double __attribute__ ((vector_size (32)));
 
 namespace fastmath
 {
+    template<typename Lanes> constexpr int laneCount = static_cast<int> (sizeof (Lanes) / sizeof (double));
+
+    /** The signed 64-bit integer lanes of the same width: what a comparison of Lanes gives. */
+    template<typename Lanes> using BitLanes = std::remove_cvref_t<decltype (Lanes {} < Lanes {})>;
+
     // Adding 1.5 · 2^52 to a double below 2^51 in magnitude leaves it rounded to an integer held in
     // the low mantissa bits; taking it away again gives that integer as a double.
     constexpr double roundingShiftLanes = 6755399441055744.0;
@@ -25,30 +38,37 @@ namespace fastmath
     constexpr double twoTo52 = 4503599627370496.0;
     constexpr std::int64_t twoTo52Bits = 0x4330000000000000LL;
 
-    inline DoubleLanes broadcast (double value) noexcept
+    template<typename Lanes> [[gnu::always_inline]] inline Lanes broadcast (double value) noexcept
     {
-        return DoubleLanes { value, value };
+        Lanes lanes;
+        for (int lane = 0; lane < laneCount<Lanes>; ++lane)
+            lanes[lane] = value;
+        return lanes;
     }
 
-    inline bool allLanes (IntLanes mask) noexcept
+    template<typename Bits> [[gnu::always_inline]] inline bool allLanes (Bits mask) noexcept
     {
-        return (mask[0] & mask[1]) != 0;
+        auto all = mask[0];
+        for (int lane = 1; lane < static_cast<int> (sizeof (Bits) / sizeof (mask[0])); ++lane)
+            all &= mask[lane];
+        return all != 0;
     }
 } // namespace fastmath
 
 /** Lane by lane fastLog10 (x). Every lane must be a positive normal double (no zero, subnormal,
     infinity or NaN): fastLog10Lanes checks that first and hands the other lanes to fastLog10. */
-inline DoubleLanes fastLog10NormalLanes (DoubleLanes x) noexcept
+template<typename Lanes> [[gnu::always_inline]] inline Lanes fastLog10NormalLanes (Lanes x) noexcept
 {
     using namespace fastmath;
-    const auto bits = (IntLanes) x; // the same 256 bits seen as integers
+    using Bits = BitLanes<Lanes>;
+    const auto bits = (Bits) x; // the same bits seen as integers
 
     // The biased exponent, 1 .. 2046, becomes a double by placing it under 2^52's exponent.
-    const IntLanes exponentField = ((bits >> 52) & 0x7ff) | twoTo52Bits;
-    auto exponent = (DoubleLanes) exponentField - (twoTo52 + 1023.0);
+    const Bits exponentField = ((bits >> 52) & 0x7ff) | twoTo52Bits;
+    auto exponent = (Lanes) exponentField - (twoTo52 + 1023.0);
 
-    const IntLanes mantissaBits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
-    auto mantissa = (DoubleLanes) mantissaBits;
+    const Bits mantissaBits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
+    auto mantissa = (Lanes) mantissaBits;
     const auto aboveSqrt2 = mantissa > sqrt2;
     mantissa = aboveSqrt2 ? mantissa * 0.5 : mantissa;
     exponent = aboveSqrt2 ? exponent + 1.0 : exponent;
@@ -56,7 +76,7 @@ inline DoubleLanes fastLog10NormalLanes (DoubleLanes x) noexcept
     constexpr double atanhTerms[] { 2.0, 2.0 / 3.0, 2.0 / 5.0, 2.0 / 7.0, 2.0 / 9.0, 2.0 / 11.0, 2.0 / 13.0 };
     const auto t = (mantissa - 1.0) / (mantissa + 1.0);
     const auto t2 = t * t;
-    auto sum = broadcast (atanhTerms[6]);
+    auto sum = broadcast<Lanes> (atanhTerms[6]);
     for (int k = 5; k >= 0; --k)
         sum = sum * t2 + atanhTerms[k];
     const auto lnMantissa = t * sum;
@@ -64,24 +84,25 @@ inline DoubleLanes fastLog10NormalLanes (DoubleLanes x) noexcept
 }
 
 /** Lane by lane fastLog10 (x), whatever the lanes hold. */
-inline DoubleLanes fastLog10Lanes (DoubleLanes x) noexcept
+template<typename Lanes> [[gnu::always_inline]] inline Lanes fastLog10Lanes (Lanes x) noexcept
 {
     const auto isNormal = x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max();
     if (fastmath::allLanes (isNormal))
         return fastLog10NormalLanes (x);
 
-    for (int lane = 0; lane < doubleLanes; ++lane)
+    for (int lane = 0; lane < fastmath::laneCount<Lanes>; ++lane)
         x[lane] = fastLog10 (x[lane]);
     return x;
 }
 
 /** Lane by lane fastExp10 (x), whatever the lanes hold. */
-inline DoubleLanes fastExp10Lanes (DoubleLanes x) noexcept
+template<typename Lanes> [[gnu::always_inline]] inline Lanes fastExp10Lanes (Lanes x) noexcept
 {
     using namespace fastmath;
+    using Bits = BitLanes<Lanes>;
     if (! allLanes (x >= -300.0 && x <= 300.0))
     {
-        for (int lane = 0; lane < doubleLanes; ++lane)
+        for (int lane = 0; lane < laneCount<Lanes>; ++lane)
             x[lane] = fastExp10 (x[lane]);
         return x;
     }
@@ -96,12 +117,14 @@ inline DoubleLanes fastExp10Lanes (DoubleLanes x) noexcept
         1.0,         1.0,          1.0 / 2.0,     1.0 / 6.0,      1.0 / 24.0,      1.0 / 120.0,
         1.0 / 720.0, 1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0
     };
-    auto series = broadcast (taylorTerms[11]);
+    auto series = broadcast<Lanes> (taylorTerms[11]);
     for (int k = 10; k >= 0; --k)
         series = series * f + taylorTerms[k];
 
     // n + 1023 (24 .. 2020) in the low bits of 2^52, shifted up into the exponent field: 2^n.
     const auto biased = n + (twoTo52 + 1023.0);
-    return series * (DoubleLanes) ((IntLanes) biased << 52);
+    return series * (Lanes) ((Bits) biased << 52);
 }
 } // namespace hx
+
+#pragma GCC diagnostic pop

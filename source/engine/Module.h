@@ -42,6 +42,10 @@ public:
     void processClipper (float* const* channelData, int numChannels, int numSamples) noexcept;
     void processLimiter (float* const* channelData, int numChannels, int numSamples) noexcept;
 
+    /** One sample of the downward envelope (hold and release, slow release, attack) from the
+        static curve's reduction; returns the reduction to apply, in dB. */
+    double followReduction (double reduction) noexcept;
+
     /** The delay the module adds, in oversampled samples; every delay line of the module follows. */
     void setLatency (int samples) noexcept;
 
@@ -107,13 +111,8 @@ private:
     void resetLimiter() noexcept;
 
     void updateDynamicsCoefficients() noexcept;
-    /** The detector's level of each sample of a run: the louder channel's blend of peak and RMS, in
-        dB. The inputs and levels hold the run padded to whole lane groups. */
-    void detectLevels (const double* const* detected, int numChannels, int numSamples, double* levels) noexcept;
     /** One sample of a feedback compressor: hears its input through the previous sample's gain. */
     double feedbackGain (const double* pre, int numChannels) noexcept;
-    /** One sample of the downward envelope (hold and release, slow release, attack); returns it in dB. */
-    double followReduction (double reduction) noexcept;
     void runAutoStage (double energyIn, const float* output, int numSamples) noexcept;
     void applyOutputGain (float* const* channelData, int numChannels, int numSamples) noexcept;
 };

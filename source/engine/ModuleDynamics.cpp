@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstring>
 
+// Four-lane vectors pass only between functions forced inline into the AVX2 entry point below, so
+// the calling convention GCC warns about (it differs with and without AVX) never comes into play.
+// The warning is reported where templates are instantiated, at the end of the file: off for all of it.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace hx
 {
 namespace
@@ -48,99 +53,284 @@ namespace
 
     constexpr int fetModel = 2;
     constexpr int optoModel = 3;
+    constexpr int variMuModel = 4;
     constexpr double fetMinimumAttackMs = 0.02;
     constexpr double feedbackReductionCapDb = 40.0;
 
     // A block is worked in runs of this many samples, every array of a run on the stack: the emphasis
     // pair's sections, and the detector's steps one after another over the whole run.
     constexpr int emphasisRun = 256;
-    constexpr int lanes = doubleLanes;
-    static_assert (emphasisRun % lanes == 0);
     using Run = std::array<double, emphasisRun>;
 
-    /** The samples a run's arrays hold: the run's own, then up to a whole number of lane groups, so that
-        every step over the lanes reads and writes whole groups. */
+    /** One run of a feed-forward station (every model but the feedback compressors): what the
+        detector hears per channel (the pre side's output, or the input), padded with zeros to a
+        multiple of four samples, and what the audio path carries, for Inflate. */
+    struct FeedForwardRun
+    {
+        std::array<const double*, 2> detected;
+        std::array<const double*, 2> carried;
+        int numChannels = 0, length = 0;
+        bool upward = false;
+        int model = 0;
+        double inflateMaxGain = 0.0, inflateThreshold = 1.0;
+    };
+
+    /** The gains the run's stations apply, per channel (the same array twice but for Inflate), and
+        the block's readings so far. */
+    struct FeedForwardResult
+    {
+        std::array<Run, 2>& gains;
+        double& blockReading;
+        double& largestInflateGain;
+    };
+
     int paddedLength (int numSamples)
     {
-        return (numSamples + lanes - 1) / lanes * lanes;
-    }
-
-    DoubleLanes load (const double* samples) noexcept
-    {
-        DoubleLanes values;
-        std::memcpy (&values, samples, sizeof values);
-        return values;
-    }
-
-    void store (double* samples, DoubleLanes values) noexcept
-    {
-        std::memcpy (samples, &values, sizeof values);
-    }
-
-    /** step (i) for the lane groups from 0 on, covering numSamples and the padding. */
-    template<typename Step> void forEachGroup (int numSamples, Step&& step)
-    {
-        for (int i = 0; i < numSamples; i += lanes)
-            step (i);
-    }
-
-    using fastmath::broadcast;
-
-    DoubleLanes magnitude (DoubleLanes x) noexcept
-    {
-        constexpr auto signBit = static_cast<std::int64_t> (1ULL << 63);
-        return (DoubleLanes) ((IntLanes) x & ~signBit);
+        constexpr int widestLanes = 4;
+        static_assert (emphasisRun % widestLanes == 0);
+        return (numSamples + widestLanes - 1) / widestLanes * widestLanes;
     }
 
     // The lane forms below do, operation for operation, what the scalar code they replace did per
     // sample (std::max (a, b) is b where a < b, std::min (a, b) is b where b < a), so the samples
-    // come out bit for bit as they did.
-    DoubleLanes amplitudeDbLanes (DoubleLanes x) noexcept
+    // come out bit for bit as they did. They are written once for any lane width and forced inline,
+    // so that the AVX2 entry point below gets every one of them in AVX2.
+    template<typename Lanes> struct LaneSteps
     {
-        const auto m = magnitude (x);
-        return 20.0 * fastLog10Lanes (m < 1e-12 ? broadcast (1e-12) : m);
-    }
+        static constexpr int width = fastmath::laneCount<Lanes>;
+        using Bits = fastmath::BitLanes<Lanes>;
 
-    DoubleLanes atLeastZero (DoubleLanes x) noexcept
-    {
-        return 0.0 < x ? x : broadcast (0.0);
-    }
+        [[gnu::always_inline]] static Lanes splat (double value) noexcept { return fastmath::broadcast<Lanes> (value); }
 
-    /** Gain reduction in dB of the feed-forward downward curve, knee and Opto's expansion included. */
-    DoubleLanes downwardReduction (DoubleLanes level, double thresholdDb, double ratio, double kneeDb, bool opto) noexcept
-    {
-        const auto over = level - thresholdDb;
-        const auto width = std::max (kneeDb, 1e-6);
-        const auto inKnee = level + (1.0 / ratio - 1.0) * (over + width / 2.0) * (over + width / 2.0) / (2.0 * width);
-        const auto above = thresholdDb + over / ratio;
-        const auto out = 2.0 * over < -width ? level : (2.0 * magnitude (over) <= width ? inKnee : above);
-        auto reduction = level - out;
-        if (opto)
+        [[gnu::always_inline]] static Lanes load (const double* samples) noexcept
         {
-            const auto share = reduction / 12.0;
-            reduction *= 1.0 + 0.35 * (share < 1.0 ? share : broadcast (1.0));
+            Lanes values;
+            std::memcpy (&values, samples, sizeof values);
+            return values;
         }
-        return reduction;
+
+        [[gnu::always_inline]] static void store (double* samples, Lanes values) noexcept
+        {
+            std::memcpy (samples, &values, sizeof values);
+        }
+
+        /** step (i) for the lane groups from 0 on, covering numSamples and the padding. */
+        template<typename Step> [[gnu::always_inline]] static void forEachGroup (int numSamples, Step&& step)
+        {
+            for (int i = 0; i < numSamples; i += width)
+                step (i);
+        }
+
+        [[gnu::always_inline]] static Lanes magnitude (Lanes x) noexcept
+        {
+            constexpr auto signBit = static_cast<std::int64_t> (1ULL << 63);
+            return (Lanes) ((Bits) x & ~signBit);
+        }
+
+        [[gnu::always_inline]] static Lanes amplitudeDb (Lanes x) noexcept
+        {
+            const auto m = magnitude (x);
+            return 20.0 * fastLog10Lanes (m < 1e-12 ? splat (1e-12) : m);
+        }
+
+        [[gnu::always_inline]] static Lanes atLeastZero (Lanes x) noexcept { return 0.0 < x ? x : splat (0.0); }
+
+        /** Gain reduction in dB of the feed-forward downward curve, knee and Opto's expansion included. */
+        [[gnu::always_inline]] static Lanes
+            downwardReduction (Lanes level, double thresholdDb, double ratio, double kneeDb, bool opto) noexcept
+        {
+            const auto over = level - thresholdDb;
+            const auto width = std::max (kneeDb, 1e-6);
+            const auto inKnee =
+                level + (1.0 / ratio - 1.0) * (over + width / 2.0) * (over + width / 2.0) / (2.0 * width);
+            const auto above = thresholdDb + over / ratio;
+            const auto out = 2.0 * over < -width ? level : (2.0 * magnitude (over) <= width ? inKnee : above);
+            auto reduction = level - out;
+            if (opto)
+            {
+                const auto share = reduction / 12.0;
+                reduction *= 1.0 + 0.35 * (share < 1.0 ? share : splat (1.0));
+            }
+            return reduction;
+        }
+
+        /** 1 above the floor, fading linearly to 0 over fadeDb below it: keeps the upward stations
+            from lifting noise. */
+        [[gnu::always_inline]] static Lanes floorWeight (Lanes level, double floorDb, double fadeDb) noexcept
+        {
+            return level < floorDb ? atLeastZero ((level - floorDb) / std::max (fadeDb, 1e-6) + 1.0) : splat (1.0);
+        }
+
+        /** 10^(sign · dB / 20) where dB is not zero, exactly 1 where it is (most samples of a quiet passage). */
+        [[gnu::always_inline]] static void gainsFromDb (const double* db, double sign, double* gains, int numSamples) noexcept
+        {
+            forEachGroup (numSamples,
+                          [&] (int i)
+                          {
+                              const auto value = load (db + i);
+                              const auto gain = fastExp10Lanes (sign * value / 20.0);
+                              store (gains + i, value != 0.0 ? gain : splat (1.0));
+                          });
+        }
+
+        /** The detector's level of each sample: the louder channel's blend of peak and RMS, in dB. */
+        [[gnu::always_inline]] static void detectLevels (Module& m, const FeedForwardRun& run, double* levels) noexcept
+        {
+            const auto padded = paddedLength (run.length);
+            std::fill_n (levels, padded, -200.0);
+
+            Run peakDb, channelDb, meanSquares;
+            std::fill (meanSquares.begin() + run.length, meanSquares.begin() + padded, 0.0);
+            for (int c = 0; c < run.numChannels; ++c)
+            {
+                const auto* e = run.detected[static_cast<size_t> (c)];
+                forEachGroup (padded, [&] (int i) { store (peakDb.data() + i, amplitudeDb (load (e + i))); });
+
+                const auto* channelLevels = peakDb.data();
+                if (const auto blend = m.blendEff; blend > 0.0)
+                {
+                    auto& state = m.meanSquare[static_cast<size_t> (c)];
+                    const auto coefficient = m.rmsCoef;
+                    for (int i = 0; i < run.length; ++i)
+                        meanSquares[static_cast<size_t> (i)] = state =
+                            flushed ((1.0 - coefficient) * e[i] * e[i] + coefficient * state);
+
+                    forEachGroup (padded,
+                                  [&] (int i)
+                                  {
+                                      const auto ms = load (meanSquares.data() + i);
+                                      const auto rmsDb = fastLog10Lanes (ms < 1e-24 ? splat (1e-24) : ms);
+                                      store (channelDb.data() + i,
+                                             blend * 10.0 * rmsDb + (1.0 - blend) * load (peakDb.data() + i));
+                                  });
+                    channelLevels = channelDb.data();
+                }
+
+                forEachGroup (padded,
+                              [&] (int i)
+                              {
+                                  const auto level = load (levels + i);
+                                  const auto candidate = load (channelLevels + i);
+                                  store (levels + i, level < candidate ? candidate : level);
+                              });
+            }
+        }
+
+        /** Inflate: an instantaneous gain per channel and sample, largest for quiet samples, 1 + Q/2
+            at the threshold, following what the audio path carries. */
+        [[gnu::always_inline]] static void
+            inflateGains (Module& m, const FeedForwardRun& run, const double* levels, const FeedForwardResult& result) noexcept
+        {
+            const auto padded = paddedLength (run.length);
+            for (int c = 0; c < run.numChannels; ++c)
+            {
+                const auto* carried = run.carried[static_cast<size_t> (c)];
+                auto& gains = result.gains[static_cast<size_t> (c)];
+                forEachGroup (padded,
+                              [&] (int i)
+                              {
+                                  const auto q = floorWeight (load (levels + i), m.upFloorDbEff, m.floorFadeDb) *
+                                                 run.inflateMaxGain;
+                                  store (gains.data() + i,
+                                         1.0 + q / (1.0 + magnitude (load (carried + i)) / run.inflateThreshold));
+                              });
+                for (int i = 0; i < run.length; ++i)
+                    result.largestInflateGain = std::max (result.largestInflateGain, gains[static_cast<size_t> (i)]);
+            }
+        }
+
+        [[gnu::always_inline]] static void
+            downwardGains (Module& m, const FeedForwardRun& run, const double* levels, const FeedForwardResult& result) noexcept
+        {
+            const auto padded = paddedLength (run.length);
+            const auto opto = run.model == optoModel;
+            Run envelopeDb;
+            forEachGroup (padded,
+                          [&] (int i)
+                          {
+                              store (envelopeDb.data() + i,
+                                     downwardReduction (load (levels + i), m.thresholdDb, m.ratioEff, m.kneeEff, opto));
+                          });
+            for (int i = 0; i < run.length; ++i)
+            {
+                auto& value = envelopeDb[static_cast<size_t> (i)];
+                value = m.followReduction (value);
+                result.blockReading = std::max (result.blockReading, value);
+            }
+            std::fill (envelopeDb.begin() + run.length, envelopeDb.begin() + padded, 0.0);
+            gainsFromDb (envelopeDb.data(), -1.0, result.gains[0].data(), padded);
+        }
+
+        [[gnu::always_inline]] static void
+            upwardGains (Module& m, const FeedForwardRun& run, const double* levels, const FeedForwardResult& result) noexcept
+        {
+            const auto padded = paddedLength (run.length);
+            const auto lift = run.model == 0;
+            Run envelopeDb;
+            forEachGroup (padded,
+                          [&] (int i)
+                          {
+                              const auto level = load (levels + i);
+                              Lanes boost;
+                              if (lift)
+                              {
+                                  const auto wanted = (1.0 - 1.0 / m.ratioEff) * (m.thresholdDb - level);
+                                  boost = level >= m.thresholdDb ? splat (0.0)
+                                                                 : (wanted < m.upMaxDbEff ? wanted : splat (m.upMaxDbEff));
+                              }
+                              else // "Parallel": a copy held at the threshold, added to the signal
+                              {
+                                  const auto below = m.thresholdDb - level;
+                                  const auto held = fastExp10Lanes ((0.0 < below ? splat (0.0) : below) / 20.0);
+                                  boost = amplitudeDb (1.0 + m.parallelGain * held);
+                              }
+                              // Faded out below the floor so that noise is not lifted.
+                              boost = level < m.upFloorDbEff ? boost * floorWeight (level, m.upFloorDbEff, m.floorFadeDb)
+                                                             : boost;
+                              store (envelopeDb.data() + i, boost);
+                          });
+            for (int i = 0; i < run.length; ++i)
+            {
+                const auto boost = envelopeDb[static_cast<size_t> (i)];
+                m.upGainDb = m.upGainDb > boost ? boost : m.upRiseCoef * m.upGainDb + (1.0 - m.upRiseCoef) * boost;
+                envelopeDb[static_cast<size_t> (i)] = m.upGainDb;
+                result.blockReading = std::max (result.blockReading, m.upGainDb);
+            }
+            std::fill (envelopeDb.begin() + run.length, envelopeDb.begin() + padded, 0.0);
+            gainsFromDb (envelopeDb.data(), 1.0, result.gains[0].data(), padded);
+        }
+
+        [[gnu::always_inline]] static void gains (Module& m, const FeedForwardRun& run, const FeedForwardResult& result) noexcept
+        {
+            Run levels;
+            detectLevels (m, run, levels.data());
+            if (run.upward && run.model == 2)
+                inflateGains (m, run, levels.data(), result);
+            else if (run.upward)
+                upwardGains (m, run, levels.data(), result);
+            else
+                downwardGains (m, run, levels.data(), result);
+        }
+    };
+
+    void feedForwardGainsSse2 (Module& m, const FeedForwardRun& run, const FeedForwardResult& result) noexcept
+    {
+        LaneSteps<DoubleLanes2>::gains (m, run, result);
     }
 
-    /** 1 above the floor, fading linearly to 0 over fadeDb below it: keeps the upward stations from
-        lifting noise. */
-    DoubleLanes floorWeight (DoubleLanes level, double floorDb, double fadeDb) noexcept
+#if defined(__x86_64__) || defined(__i386__)
+    [[gnu::target ("avx2")]] void
+        feedForwardGainsAvx2 (Module& m, const FeedForwardRun& run, const FeedForwardResult& result) noexcept
     {
-        return level < floorDb ? atLeastZero ((level - floorDb) / std::max (fadeDb, 1e-6) + 1.0) : broadcast (1.0);
+        LaneSteps<DoubleLanes4>::gains (m, run, result);
     }
 
-    /** 10^(dB / 20) where dB is not zero, exactly 1 where it is (most samples of a quiet passage). */
-    void gainsFromDb (const double* db, double sign, double* gains, int numSamples) noexcept
-    {
-        forEachGroup (numSamples,
-                      [&] (int i)
-                      {
-                          const auto value = load (db + i);
-                          const auto gain = fastExp10Lanes (sign * value / 20.0);
-                          store (gains + i, value != 0.0 ? gain : broadcast (1.0));
-                      });
-    }
+    using FeedForwardGains = void (*) (Module&, const FeedForwardRun&, const FeedForwardResult&) noexcept;
+    // Chosen once: the same samples either way, the AVX2 form in about half the time.
+    const FeedForwardGains feedForwardGains = __builtin_cpu_supports ("avx2") ? feedForwardGainsAvx2 : feedForwardGainsSse2;
+#else
+    const auto feedForwardGains = feedForwardGainsSse2;
+#endif
 } // namespace
 
 void Module::updateDynamicsCoefficients() noexcept
@@ -177,46 +367,6 @@ void Module::updateDynamicsCoefficients() noexcept
 
     rmsWindowEff = std::max (static_cast<double> (params.rmsWindowMs), 1.0);
     rmsCoef = std::exp (-1.0 / (rmsWindowEff * 0.001 * rate));
-}
-
-void Module::detectLevels (const double* const* detected, int numChannels, int numSamples, double* levels) noexcept
-{
-    const auto padded = paddedLength (numSamples);
-    std::fill_n (levels, padded, -200.0);
-
-    Run peakDb, channelDb, meanSquares;
-    std::fill (meanSquares.begin() + numSamples, meanSquares.begin() + padded, 0.0);
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const auto* e = detected[c];
-        forEachGroup (padded, [&] (int i) { store (peakDb.data() + i, amplitudeDbLanes (load (e + i))); });
-
-        const auto* channelLevels = peakDb.data();
-        if (blendEff > 0.0)
-        {
-            auto& state = meanSquare[static_cast<size_t> (c)];
-            for (int i = 0; i < numSamples; ++i)
-                meanSquares[static_cast<size_t> (i)] = state = flushed ((1.0 - rmsCoef) * e[i] * e[i] + rmsCoef * state);
-
-            forEachGroup (padded,
-                          [&] (int i)
-                          {
-                              const auto ms = load (meanSquares.data() + i);
-                              const auto rmsDb = fastLog10Lanes (ms < 1e-24 ? broadcast (1e-24) : ms);
-                              store (channelDb.data() + i,
-                                     blendEff * 10.0 * rmsDb + (1.0 - blendEff) * load (peakDb.data() + i));
-                          });
-            channelLevels = channelDb.data();
-        }
-
-        forEachGroup (padded,
-                      [&] (int i)
-                      {
-                          const auto level = load (levels + i);
-                          const auto candidate = load (channelLevels + i);
-                          store (levels + i, level < candidate ? candidate : level);
-                      });
-    }
 }
 
 double Module::feedbackGain (const double* pre, int numChannels) noexcept
@@ -265,157 +415,84 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
     const auto detectorEq = stationEq && (params.emphRoute == 1 || params.emphRoute == 2);
     const auto audioEq = stationEq && params.emphRoute == 2;
     const auto model = std::clamp (params.model, 0, 4);
-    const auto feedback = ! upward && (model == 2 || model == 4);
-    const auto upwardClass = std::min (model, 2);
-    const auto inflate = upward && upwardClass == 2;
+    const auto feedback = ! upward && (model == fetModel || model == variMuModel);
+    const auto inflate = upward && model >= 2;
 
     double blockReading = 0.0;
     double largestInflateGain = 0.0;
+
+    // Per run: what the detector hears (the pre side's output, or the input), what the audio path
+    // carries where that differs, and the gain per channel and sample.
+    std::array<Run, 2> detected, heard, gains;
+    FeedForwardRun run;
+    run.numChannels = numChannels;
+    run.upward = upward;
+    run.model = upward ? std::min (model, 2) : model;
     // Fixed for the block, so worked out once rather than per sample.
-    const auto inflateMaxGain = std::pow (10.0, upMaxDbEff / 20.0) - 1.0;
-    const auto inflateThreshold = std::max (std::pow (10.0, thresholdDb / 20.0), 1e-6);
-
-    // Per run: what the detector hears (the pre side's output, or the input), the level, the gain.
-    std::array<Run, 2> detected;
-    Run levels, envelopeDb, gains;
-
-    // The station's output: the audio times its gain, or, on the audio path, the pre side's output
-    // times its gain through the restore side.
-    const auto applyGains = [&] (int c, int start, int length)
-    {
-        auto* samples = channelData[c] + start;
-        if (audioEq)
-        {
-            auto& run = detected[static_cast<size_t> (c)];
-            for (int i = 0; i < length; ++i)
-                run[static_cast<size_t> (i)] *= gains[static_cast<size_t> (i)];
-            emph[static_cast<size_t> (c)].processPost (run.data(), length);
-            for (int i = 0; i < length; ++i)
-                samples[i] = static_cast<float> (run[static_cast<size_t> (i)]);
-        }
-        else
-            for (int i = 0; i < length; ++i)
-                samples[i] = static_cast<float> (samples[i] * gains[static_cast<size_t> (i)]);
-    };
+    run.inflateMaxGain = std::pow (10.0, upMaxDbEff / 20.0) - 1.0;
+    run.inflateThreshold = std::max (std::pow (10.0, thresholdDb / 20.0), 1e-6);
+    const FeedForwardResult result { gains, blockReading, largestInflateGain };
 
     for (int start = 0; start < numSamples; start += emphasisRun)
     {
         const auto length = std::min (emphasisRun, numSamples - start);
         const auto padded = paddedLength (length);
+        run.length = length;
 
         for (int c = 0; c < numChannels; ++c)
         {
-            auto& run = detected[static_cast<size_t> (c)];
-            std::copy_n (channelData[c] + start, length, run.begin());
-            std::fill (run.begin() + length, run.begin() + padded, 0.0);
+            const auto ch = static_cast<size_t> (c);
+            auto& samples = detected[ch];
+            std::copy_n (channelData[c] + start, length, samples.begin());
+            std::fill (samples.begin() + length, samples.begin() + padded, 0.0);
+            run.detected[ch] = run.carried[ch] = samples.data();
             if (detectorEq)
-                emph[static_cast<size_t> (c)].processPre (run.data(), length);
+            {
+                if (inflate && ! audioEq)
+                {
+                    heard[ch] = samples;
+                    run.carried[ch] = heard[ch].data();
+                }
+                emph[ch].processPre (samples.data(), length);
+            }
         }
-        const std::array<const double*, 2> detectedRuns { detected[0].data(), detected[1].data() };
 
-        // The gain of every sample, shared by the channels (Inflate's differs per channel and sample).
         if (feedback)
-        {
             for (int i = 0; i < length; ++i)
             {
-                const std::array<double, 2> pre { detected[0][static_cast<size_t> (i)],
-                                                  detected[1][static_cast<size_t> (i)] };
-                gains[static_cast<size_t> (i)] = feedbackGain (pre.data(), numChannels);
+                const auto n = static_cast<size_t> (i);
+                const std::array<double, 2> pre { detected[0][n], detected[1][n] };
+                gains[0][n] = feedbackGain (pre.data(), numChannels);
                 blockReading = std::max (blockReading, grSmooth);
             }
-        }
         else
+            feedForwardGains (*this, run, result);
+
+        const auto shared = ! inflate;
+        if (shared && ! feedback)
+            for (int c = 0; c < numChannels; ++c)
+                prevGain[static_cast<size_t> (c)] = gains[0][static_cast<size_t> (length - 1)];
+
+        // The station's output: the audio times its gain, or, on the audio path, the pre side's
+        // output times its gain through the restore side.
+        for (int c = 0; c < numChannels; ++c)
         {
-            detectLevels (detectedRuns.data(), numChannels, length, levels.data());
-
-            if (inflate)
+            const auto ch = static_cast<size_t> (c);
+            const auto& gain = gains[shared ? 0 : ch];
+            auto* samples = channelData[c] + start;
+            if (audioEq)
             {
-                // Instantaneous, sample-wise gain, per channel: largest for quiet samples, 1 + Q/2 at
-                // the threshold; it follows what the audio path carries.
-                for (int c = 0; c < numChannels; ++c)
-                {
-                    Run heard;
-                    const auto* carried = detected[static_cast<size_t> (c)].data();
-                    if (detectorEq && ! audioEq)
-                    {
-                        std::copy_n (channelData[c] + start, length, heard.begin());
-                        std::fill (heard.begin() + length, heard.begin() + padded, 0.0);
-                        carried = heard.data();
-                    }
-                    forEachGroup (padded,
-                                  [&] (int i)
-                                  {
-                                      const auto weight = floorWeight (load (levels.data() + i), upFloorDbEff, floorFadeDb);
-                                      const auto q = weight * inflateMaxGain;
-                                      store (gains.data() + i, 1.0 + q / (1.0 + magnitude (load (carried + i)) / inflateThreshold));
-                                  });
-                    for (int i = 0; i < length; ++i)
-                        largestInflateGain = std::max (largestInflateGain, gains[static_cast<size_t> (i)]);
-                    applyGains (c, start, length);
-                }
-                continue;
-            }
-
-            if (! upward)
-            {
-                const auto opto = model == optoModel;
-                forEachGroup (padded,
-                              [&] (int i)
-                              {
-                                  store (envelopeDb.data() + i,
-                                         downwardReduction (load (levels.data() + i), thresholdDb, ratioEff, kneeEff, opto));
-                              });
+                auto& pre = detected[ch];
                 for (int i = 0; i < length; ++i)
-                {
-                    auto& value = envelopeDb[static_cast<size_t> (i)];
-                    value = followReduction (value);
-                    blockReading = std::max (blockReading, value);
-                }
-                std::fill (envelopeDb.begin() + length, envelopeDb.begin() + padded, 0.0);
-                gainsFromDb (envelopeDb.data(), -1.0, gains.data(), padded);
+                    pre[static_cast<size_t> (i)] *= gain[static_cast<size_t> (i)];
+                emph[ch].processPost (pre.data(), length);
+                for (int i = 0; i < length; ++i)
+                    samples[i] = static_cast<float> (pre[static_cast<size_t> (i)]);
             }
             else
-            {
-                const auto lift = upwardClass == 0;
-                forEachGroup (padded,
-                              [&] (int i)
-                              {
-                                  const auto level = load (levels.data() + i);
-                                  DoubleLanes boost;
-                                  if (lift)
-                                  {
-                                      const auto wanted = (1.0 - 1.0 / ratioEff) * (thresholdDb - level);
-                                      boost = level >= thresholdDb ? broadcast (0.0)
-                                                                   : (wanted < upMaxDbEff ? wanted : broadcast (upMaxDbEff));
-                                  }
-                                  else // "Parallel": a copy held at the threshold, added to the signal
-                                  {
-                                      const auto below = thresholdDb - level;
-                                      const auto held = fastExp10Lanes ((0.0 < below ? broadcast (0.0) : below) / 20.0);
-                                      boost = amplitudeDbLanes (1.0 + parallelGain * held);
-                                  }
-                                  // Faded out below the floor so that noise is not lifted.
-                                  boost = level < upFloorDbEff ? boost * floorWeight (level, upFloorDbEff, floorFadeDb)
-                                                               : boost;
-                                  store (envelopeDb.data() + i, boost);
-                              });
                 for (int i = 0; i < length; ++i)
-                {
-                    const auto boost = envelopeDb[static_cast<size_t> (i)];
-                    upGainDb = upGainDb > boost ? boost : upRiseCoef * upGainDb + (1.0 - upRiseCoef) * boost;
-                    envelopeDb[static_cast<size_t> (i)] = upGainDb;
-                    blockReading = std::max (blockReading, upGainDb);
-                }
-                std::fill (envelopeDb.begin() + length, envelopeDb.begin() + padded, 0.0);
-                gainsFromDb (envelopeDb.data(), 1.0, gains.data(), padded);
-            }
-
-            for (int c = 0; c < numChannels; ++c)
-                prevGain[static_cast<size_t> (c)] = gains[static_cast<size_t> (length - 1)];
+                    samples[i] = static_cast<float> (samples[i] * gain[static_cast<size_t> (i)]);
         }
-
-        for (int c = 0; c < numChannels; ++c)
-            applyGains (c, start, length);
     }
 
     grDb = inflate ? static_cast<float> (amplitudeDb (largestInflateGain)) : static_cast<float> (blockReading);

@@ -7,10 +7,14 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 // The lane forms must give each lane the scalar result bit for bit: the detectors switched to them
 // on the promise that not one output sample changes.
+
+// Four-lane forms run inside functions compiled for AVX2, as in the engine.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -19,20 +23,68 @@ bool sameBits (double a, double b)
     return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b);
 }
 
-template<typename LaneFunction, typename ScalarFunction>
-void expectLanesMatchScalar (const std::vector<double>& inputs, LaneFunction lanes, ScalarFunction scalar)
+/** Runs a lane form over a buffer whose length is a multiple of four. */
+using LaneKernel = void (*) (const double* in, double* out, std::size_t count);
+
+enum class Form
 {
-    for (std::size_t i = 0; i + hx::doubleLanes <= inputs.size(); i += hx::doubleLanes)
+    log10,
+    exp10
+};
+
+// Forced inline, so that it is compiled for the target of the kernel that calls it: a four-lane
+// vector must never cross a call between code built with and without AVX.
+template<typename Lanes, Form form>
+[[gnu::always_inline]] inline void overLanes (const double* in, double* out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; i += sizeof (Lanes) / sizeof (double))
     {
-        hx::DoubleLanes x;
-        std::memcpy (&x, inputs.data() + i, sizeof x);
-        const auto y = lanes (x);
-        for (int lane = 0; lane < hx::doubleLanes; ++lane)
+        Lanes x;
+        std::memcpy (&x, in + i, sizeof x);
+        x = form == Form::log10 ? hx::fastLog10Lanes (x) : hx::fastExp10Lanes (x);
+        std::memcpy (out + i, &x, sizeof x);
+    }
+}
+
+void log10Sse2 (const double* in, double* out, std::size_t count)
+{
+    overLanes<hx::DoubleLanes2, Form::log10> (in, out, count);
+}
+
+void exp10Sse2 (const double* in, double* out, std::size_t count)
+{
+    overLanes<hx::DoubleLanes2, Form::exp10> (in, out, count);
+}
+
+[[gnu::target ("avx2")]] void log10Avx2 (const double* in, double* out, std::size_t count)
+{
+    overLanes<hx::DoubleLanes4, Form::log10> (in, out, count);
+}
+
+[[gnu::target ("avx2")]] void exp10Avx2 (const double* in, double* out, std::size_t count)
+{
+    overLanes<hx::DoubleLanes4, Form::exp10> (in, out, count);
+}
+
+template<typename ScalarFunction>
+void expectLanesMatchScalar (std::vector<double> inputs, LaneKernel sse2, LaneKernel avx2, ScalarFunction scalar)
+{
+    while (inputs.size() % 4 != 0)
+        inputs.push_back (1.0);
+
+    std::vector<std::pair<const char*, LaneKernel>> kernels { { "SSE2", sse2 } };
+    if (__builtin_cpu_supports ("avx2"))
+        kernels.emplace_back ("AVX2", avx2);
+
+    std::vector<double> outputs (inputs.size());
+    for (const auto& [name, kernel] : kernels)
+    {
+        kernel (inputs.data(), outputs.data(), inputs.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i)
         {
-            const auto input = inputs[i + static_cast<std::size_t> (lane)];
-            const auto expected = scalar (input);
-            ASSERT_TRUE (sameBits (y[lane], expected) || (std::isnan (y[lane]) && std::isnan (expected)))
-                << "x = " << input << ": lanes " << y[lane] << ", scalar " << expected;
+            const auto expected = scalar (inputs[i]);
+            ASSERT_TRUE (sameBits (outputs[i], expected) || (std::isnan (outputs[i]) && std::isnan (expected)))
+                << name << ", x = " << inputs[i] << ": lanes " << outputs[i] << ", scalar " << expected;
         }
     }
 }
@@ -58,8 +110,7 @@ TEST (FastMathLanes, Log10MatchesTheScalarFormBitForBit)
         inputs.push_back (0.5);
     }
 
-    expectLanesMatchScalar (inputs, [] (hx::DoubleLanes x) { return hx::fastLog10Lanes (x); },
-                            [] (double x) { return hx::fastLog10 (x); });
+    expectLanesMatchScalar (inputs, log10Sse2, log10Avx2, [] (double x) { return hx::fastLog10 (x); });
 }
 
 TEST (FastMathLanes, Exp10MatchesTheScalarFormBitForBit)
@@ -81,7 +132,6 @@ TEST (FastMathLanes, Exp10MatchesTheScalarFormBitForBit)
         inputs.push_back (-7.5);
     }
 
-    expectLanesMatchScalar (inputs, [] (hx::DoubleLanes x) { return hx::fastExp10Lanes (x); },
-                            [] (double x) { return hx::fastExp10 (x); });
+    expectLanesMatchScalar (inputs, exp10Sse2, exp10Avx2, [] (double x) { return hx::fastExp10 (x); });
 }
 } // namespace
