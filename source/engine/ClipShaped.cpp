@@ -57,38 +57,73 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /** The curve; forced inline, so that a run with its mode fixed at compile time keeps only that
+        mode's arithmetic in its loop. */
+    [[gnu::always_inline]] inline double shaped (double x, ClipMode mode, double hardness, double asymmetry) noexcept
+    {
+        const auto t = std::clamp (hardness, 0.0, 1.0);
+
+        switch (mode)
+        {
+            case ClipMode::Soft:
+                return blended (x, std::clamp (hardness, 0.0, 0.5));
+
+            case ClipMode::Hard:
+                return blended (x, std::clamp (hardness, 0.5, 1.0));
+
+            case ClipMode::Asymmetric:
+            {
+                if (x >= 0.0)
+                    return blended (x, t);
+                // The negative half is driven d times harder and scaled back, so it clips at −1/d.
+                const auto d = 1.0 + (asymmetry > 0.0 ? std::min (asymmetry, maxAsymmetry) : 0.0);
+                return blended (d * x, t) / d;
+            }
+
+            case ClipMode::Foldback:
+                return foldbackWeight * t * triangleFold (x) + (1.0 - foldbackWeight * t) * blended (x, t);
+
+            case ClipMode::Sine:
+            {
+                const auto s = std::abs (x) <= sineFoldLimit ? std::sin (std::numbers::pi / 2.0 * x)
+                                                             : (x > 0.0 ? -1.0 : 1.0); // the values at ±3
+                return (1.0 - sineClipWeight * t) * s + sineClipWeight * t * blended (x, t);
+            }
+        }
+
+        return blended (x, t);
+    }
+
+    template<ClipMode mode> void shapeRun (double* samples, int numSamples, double hardness, double asymmetry) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = shaped (samples[i], mode, hardness, asymmetry);
+    }
+} // namespace
+
 double clipShaped (double x, ClipMode mode, double hardness, double asymmetry) noexcept
 {
-    const auto t = std::clamp (hardness, 0.0, 1.0);
+    return shaped (x, mode, hardness, asymmetry);
+}
 
+void clipShapedRun (double* samples, int numSamples, ClipMode mode, double hardness, double asymmetry) noexcept
+{
     switch (mode)
     {
         case ClipMode::Soft:
-            return blended (x, std::clamp (hardness, 0.0, 0.5));
-
+            return shapeRun<ClipMode::Soft> (samples, numSamples, hardness, asymmetry);
         case ClipMode::Hard:
-            return blended (x, std::clamp (hardness, 0.5, 1.0));
-
+            return shapeRun<ClipMode::Hard> (samples, numSamples, hardness, asymmetry);
         case ClipMode::Asymmetric:
-        {
-            if (x >= 0.0)
-                return blended (x, t);
-            // The negative half is driven d times harder and scaled back, so it clips at −1/d.
-            const auto d = 1.0 + (asymmetry > 0.0 ? std::min (asymmetry, maxAsymmetry) : 0.0);
-            return blended (d * x, t) / d;
-        }
-
+            return shapeRun<ClipMode::Asymmetric> (samples, numSamples, hardness, asymmetry);
         case ClipMode::Foldback:
-            return foldbackWeight * t * triangleFold (x) + (1.0 - foldbackWeight * t) * blended (x, t);
-
+            return shapeRun<ClipMode::Foldback> (samples, numSamples, hardness, asymmetry);
         case ClipMode::Sine:
-        {
-            const auto s = std::abs (x) <= sineFoldLimit ? std::sin (std::numbers::pi / 2.0 * x)
-                                                         : (x > 0.0 ? -1.0 : 1.0); // the values at ±3
-            return (1.0 - sineClipWeight * t) * s + sineClipWeight * t * blended (x, t);
-        }
+            return shapeRun<ClipMode::Sine> (samples, numSamples, hardness, asymmetry);
     }
-
-    return blended (x, t);
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = clipShaped (samples[i], mode, hardness, asymmetry);
 }
 } // namespace hx

@@ -13,4 +13,8 @@ namespace hx
     Both folds turn loud input back towards zero. Stateless and cheap: a few multiplies, a sine in
     Sine mode. */
 double clipShaped (double x, ClipMode mode, double hardness, double asymmetry) noexcept;
+
+/** clipShaped over a run of samples, in place, with the very result of one call per sample: the
+    mode's choice is made once for the run and the curve is inlined into the loop. */
+void clipShapedRun (double* samples, int numSamples, ClipMode mode, double hardness, double asymmetry) noexcept;
 } // namespace hx

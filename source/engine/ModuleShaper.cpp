@@ -398,25 +398,35 @@ void Module::processClipper (float* const* channelData, int numChannels, int num
     // Only an asymmetric curve makes DC; a symmetric clipper passes the signal's own low end untouched.
     const auto removeDc = mode == ClipMode::Asymmetric && params.asymmetry > 0.0f;
 
+    // A run at a time: the curve runs over a whole run with its mode chosen once.
+    std::array<double, emphasisRun> run;
     for (int c = 0; c < numChannels; ++c)
     {
         const auto ch = static_cast<size_t> (c);
         auto* samples = channelData[c];
-        EmphasisAround emphasis { emph[ch], samples, numSamples, 1.0 };
-
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += emphasisRun)
         {
-            const double x = stationEq ? emphasis.coloured (i) : samples[i];
-            auto y = clipShaped (x * drive / ceiling, mode, hardness, asymmetry) * ceiling;
-            if (removeDc)
-                y = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
+            const auto length = std::min (emphasisRun, numSamples - start);
+            std::copy_n (samples + start, length, run.begin());
             if (stationEq)
-                emphasis.restored (i, y);
-            else
-                samples[i] = static_cast<float> (y);
+                emph[ch].processPre (run.data(), length);
+
+            for (int i = 0; i < length; ++i)
+                run[static_cast<size_t> (i)] = run[static_cast<size_t> (i)] * drive / ceiling;
+            clipShapedRun (run.data(), length, mode, hardness, asymmetry);
+            for (int i = 0; i < length; ++i)
+            {
+                auto y = run[static_cast<size_t> (i)] * ceiling;
+                if (removeDc)
+                    y = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
+                run[static_cast<size_t> (i)] = y;
+            }
+
+            if (stationEq)
+                emph[ch].processPost (run.data(), length);
+            for (int i = 0; i < length; ++i)
+                samples[start + i] = static_cast<float> (run[static_cast<size_t> (i)]);
         }
-        if (stationEq)
-            emphasis.finish();
     }
 }
 } // namespace hx
