@@ -2,8 +2,10 @@
 
 #include "FastMath.h"
 #include "FastMathLanes.h"
+#include "VectorKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -318,6 +320,8 @@ namespace
         LaneSteps<DoubleLanes2>::gains (m, run, result);
     }
 
+    using FeedForwardGains = void (*) (Module&, const FeedForwardRun&, const FeedForwardResult&) noexcept;
+
 #if defined(__x86_64__) || defined(__i386__)
     [[gnu::target ("avx2")]] void
         feedForwardGainsAvx2 (Module& m, const FeedForwardRun& run, const FeedForwardResult& result) noexcept
@@ -325,13 +329,29 @@ namespace
         LaneSteps<DoubleLanes4>::gains (m, run, result);
     }
 
-    using FeedForwardGains = void (*) (Module&, const FeedForwardRun&, const FeedForwardResult&) noexcept;
-    // Chosen once: the same samples either way, the AVX2 form in about half the time.
-    const FeedForwardGains feedForwardGains = __builtin_cpu_supports ("avx2") ? feedForwardGainsAvx2 : feedForwardGainsSse2;
+    // The same samples either way, the AVX2 form in about half the time. The CPU is asked
+    // explicitly first, as this runs among the static initialisers.
+    FeedForwardGains widestFeedForwardGains() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") ? feedForwardGainsAvx2 : feedForwardGainsSse2;
+    }
 #else
-    const auto feedForwardGains = feedForwardGainsSse2;
+    FeedForwardGains widestFeedForwardGains() noexcept
+    {
+        return feedForwardGainsSse2;
+    }
 #endif
+
+    // Read once per run on the audio thread; written at start-up and by tests.
+    std::atomic<FeedForwardGains> feedForwardGains { widestFeedForwardGains() };
 } // namespace
+
+void useVectorKernels (VectorKernels kernels) noexcept
+{
+    feedForwardGains.store (kernels == VectorKernels::widest ? widestFeedForwardGains() : feedForwardGainsSse2,
+                            std::memory_order_relaxed);
+}
 
 void Module::updateDynamicsCoefficients() noexcept
 {
@@ -466,7 +486,7 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
                 blockReading = std::max (blockReading, grSmooth);
             }
         else
-            feedForwardGains (*this, run, result);
+            feedForwardGains.load (std::memory_order_relaxed) (*this, run, result);
 
         const auto shared = ! inflate;
         if (shared && ! feedback)
