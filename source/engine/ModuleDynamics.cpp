@@ -99,7 +99,7 @@ namespace
     // so that the AVX2 entry point below gets every one of them in AVX2.
     template<typename Lanes> struct LaneSteps
     {
-        static constexpr int width = fastmath::laneCount<Lanes>;
+        static constexpr int lanesPerVector = fastmath::laneCount<Lanes>;
         using Bits = fastmath::BitLanes<Lanes>;
 
         [[gnu::always_inline]] static Lanes splat (double value) noexcept { return fastmath::broadcast<Lanes> (value); }
@@ -119,7 +119,7 @@ namespace
         /** step (i) for the lane groups from 0 on, covering numSamples and the padding. */
         template<typename Step> [[gnu::always_inline]] static void forEachGroup (int numSamples, Step&& step)
         {
-            for (int i = 0; i < numSamples; i += width)
+            for (int i = 0; i < numSamples; i += lanesPerVector)
                 step (i);
         }
 
