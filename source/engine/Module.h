@@ -42,10 +42,6 @@ public:
     void processClipper (float* const* channelData, int numChannels, int numSamples) noexcept;
     void processLimiter (float* const* channelData, int numChannels, int numSamples) noexcept;
 
-    /** One sample of the downward envelope (hold and release, slow release, attack) from the
-        static curve's reduction; returns the reduction to apply, in dB. */
-    double followReduction (double reduction) noexcept;
-
     /** The delay the module adds, in oversampled samples; every delay line of the module follows. */
     void setLatency (int samples) noexcept;
 

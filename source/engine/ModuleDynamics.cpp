@@ -31,6 +31,16 @@ namespace
         return std::abs (x) < tiny ? 0.0 : x;
     }
 
+    // The run loops below leave flushed() out of their chains of dependent steps, where its select
+    // would add to every step's latency, and only note whether it would have changed a value: it
+    // changes nothing but a value between 0 and tiny in magnitude. A run where it would have (in
+    // long near-silence) is worked again with it, so every value is the one flushed() gives.
+    bool wouldFlush (double x)
+    {
+        const auto magnitude = std::abs (x);
+        return magnitude < tiny && magnitude != 0.0;
+    }
+
     // Per sample in the detectors: the fast forms stay within 1e-11 dB of the library's (FastMath.h).
     double amplitudeDb (double x)
     {
@@ -58,6 +68,51 @@ namespace
     constexpr int variMuModel = 4;
     constexpr double fetMinimumAttackMs = 0.02;
     constexpr double feedbackReductionCapDb = 40.0;
+
+    /** The downward envelope (hold and release, slow release, attack), taken out of the module into
+        locals for a run so that its chain of dependent steps, which every sample of a compressor
+        waits on, stays in registers; stored back after the run. */
+    struct DownwardEnvelope
+    {
+        explicit DownwardEnvelope (const Module& m) noexcept :
+            hold (m.grHold), slow (m.grSlow), smooth (m.grSmooth), releaseCoef (m.releaseCoef), slowCoef (m.slowCoef),
+            attackCoef (m.attackCoef)
+        {
+        }
+
+        void storeTo (Module& m) const noexcept
+        {
+            m.grHold = hold;
+            m.grSlow = slow;
+            m.grSmooth = smooth;
+        }
+
+        /** One sample from the static curve's reduction; returns the reduction to apply, in dB.
+            Without flushing (see wouldFlush), notes in flushWanted whether flushing would have
+            changed anything. */
+        template<bool flushing> [[gnu::always_inline]] double follow (double reduction, bool& flushWanted) noexcept
+        {
+            const auto settle = [&flushWanted] (double x)
+            {
+                if constexpr (flushing)
+                    return flushed (x);
+                flushWanted |= wouldFlush (x);
+                return x;
+            };
+            hold = std::max (reduction, releaseCoef * hold + (1.0 - releaseCoef) * reduction);
+            auto envelope = hold;
+            if (slowCoef > 0.0)
+            {
+                slow = settle (slowCoef * slow + (1.0 - slowCoef) * hold);
+                envelope = std::max (hold, slow);
+            }
+            smooth = settle (attackCoef * smooth + (1.0 - attackCoef) * envelope);
+            return smooth;
+        }
+
+        double hold, slow, smooth;
+        const double releaseCoef, slowCoef, attackCoef;
+    };
 
     // A block is worked in runs of this many samples, every array of a run on the stack: the emphasis
     // pair's sections, and the detector's steps one after another over the whole run.
@@ -181,26 +236,25 @@ namespace
             const auto padded = paddedLength (run.length);
             std::fill_n (levels, padded, -200.0);
 
-            Run peakDb, channelDb, meanSquares;
-            std::fill (meanSquares.begin() + run.length, meanSquares.begin() + padded, 0.0);
+            const auto blend = m.blendEff;
+            std::array<Run, 2> meanSquares;
+            if (blend > 0.0)
+                followMeanSquares (m, run, meanSquares);
+
+            Run peakDb, channelDb;
             for (int c = 0; c < run.numChannels; ++c)
             {
                 const auto* e = run.detected[static_cast<size_t> (c)];
                 forEachGroup (padded, [&] (int i) { store (peakDb.data() + i, amplitudeDb (load (e + i))); });
 
                 const auto* channelLevels = peakDb.data();
-                if (const auto blend = m.blendEff; blend > 0.0)
+                if (blend > 0.0)
                 {
-                    auto& state = m.meanSquare[static_cast<size_t> (c)];
-                    const auto coefficient = m.rmsCoef;
-                    for (int i = 0; i < run.length; ++i)
-                        meanSquares[static_cast<size_t> (i)] = state =
-                            flushed ((1.0 - coefficient) * e[i] * e[i] + coefficient * state);
-
+                    const auto* channelMeanSquares = meanSquares[static_cast<size_t> (c)].data();
                     forEachGroup (padded,
                                   [&] (int i)
                                   {
-                                      const auto ms = load (meanSquares.data() + i);
+                                      const auto ms = load (channelMeanSquares + i);
                                       const auto rmsDb = fastLog10Lanes (ms < 1e-24 ? splat (1e-24) : ms);
                                       store (channelDb.data() + i,
                                              blend * 10.0 * rmsDb + (1.0 - blend) * load (peakDb.data() + i));
@@ -216,6 +270,47 @@ namespace
                                   store (levels + i, level < candidate ? candidate : level);
                               });
             }
+        }
+
+        /** The RMS detector's running mean square of each sample, per channel, padded with zeros.
+            Both channels' recursions run in one loop, so that the two chains of dependent steps
+            overlap instead of one waiting for the other. */
+        [[gnu::always_inline]] static void
+            followMeanSquares (Module& m, const FeedForwardRun& run, std::array<Run, 2>& meanSquares) noexcept
+        {
+            const auto coefficient = m.rmsCoef;
+            const auto* left = run.detected[0];
+            const auto* right = run.detected[1];
+            auto states = m.meanSquare; // in locals over the run, as the envelope's
+            const auto follow = [&] (auto flushing)
+            {
+                bool flushWanted = false;
+                const auto step = [coefficient, &flushWanted] (double state, double e)
+                {
+                    const auto next = (1.0 - coefficient) * e * e + coefficient * state;
+                    if constexpr (decltype (flushing)::value)
+                        return flushed (next);
+                    flushWanted |= wouldFlush (next);
+                    return next;
+                };
+                states = m.meanSquare;
+                if (run.numChannels == 2)
+                    for (int i = 0; i < run.length; ++i)
+                    {
+                        const auto n = static_cast<size_t> (i);
+                        meanSquares[0][n] = states[0] = step (states[0], left[i]);
+                        meanSquares[1][n] = states[1] = step (states[1], right[i]);
+                    }
+                else
+                    for (int i = 0; i < run.length; ++i)
+                        meanSquares[0][static_cast<size_t> (i)] = states[0] = step (states[0], left[i]);
+                return decltype (flushing)::value || ! flushWanted;
+            };
+            if (! follow (std::false_type {}))
+                follow (std::true_type {});
+            m.meanSquare = states;
+            for (auto& channel : meanSquares)
+                std::fill (channel.begin() + run.length, channel.begin() + paddedLength (run.length), 0.0);
         }
 
         /** Inflate: an instantaneous gain per channel and sample, largest for quiet samples, 1 + Q/2
@@ -253,14 +348,31 @@ namespace
                               store (envelopeDb.data() + i,
                                      downwardReduction (load (levels + i), m.thresholdDb, m.ratioEff, m.kneeEff, opto));
                           });
-            for (int i = 0; i < run.length; ++i)
+            Run appliedDb;
+            auto reading = result.blockReading;
+            const auto follow = [&] (auto flushing)
             {
-                auto& value = envelopeDb[static_cast<size_t> (i)];
-                value = m.followReduction (value);
-                result.blockReading = std::max (result.blockReading, value);
+                DownwardEnvelope envelope (m);
+                bool flushWanted = false;
+                for (int i = 0; i < run.length; ++i)
+                {
+                    const auto n = static_cast<size_t> (i);
+                    appliedDb[n] = envelope.template follow<decltype (flushing)::value> (envelopeDb[n], flushWanted);
+                    reading = std::max (reading, appliedDb[n]);
+                }
+                const auto exact = decltype (flushing)::value || ! flushWanted;
+                if (exact)
+                    envelope.storeTo (m);
+                return exact;
+            };
+            if (! follow (std::false_type {}))
+            {
+                reading = result.blockReading;
+                follow (std::true_type {});
             }
-            std::fill (envelopeDb.begin() + run.length, envelopeDb.begin() + padded, 0.0);
-            gainsFromDb (envelopeDb.data(), -1.0, result.gains[0].data(), padded);
+            result.blockReading = reading;
+            std::fill (appliedDb.begin() + run.length, appliedDb.begin() + padded, 0.0);
+            gainsFromDb (appliedDb.data(), -1.0, result.gains[0].data(), padded);
         }
 
         [[gnu::always_inline]] static void
@@ -291,13 +403,19 @@ namespace
                                                              : boost;
                               store (envelopeDb.data() + i, boost);
                           });
+            // In locals over the run, so that the chain of dependent steps stays in registers.
+            auto gainDb = m.upGainDb;
+            auto reading = result.blockReading;
+            const auto rise = m.upRiseCoef;
             for (int i = 0; i < run.length; ++i)
             {
                 const auto boost = envelopeDb[static_cast<size_t> (i)];
-                m.upGainDb = m.upGainDb > boost ? boost : m.upRiseCoef * m.upGainDb + (1.0 - m.upRiseCoef) * boost;
-                envelopeDb[static_cast<size_t> (i)] = m.upGainDb;
-                result.blockReading = std::max (result.blockReading, m.upGainDb);
+                gainDb = gainDb > boost ? boost : rise * gainDb + (1.0 - rise) * boost;
+                envelopeDb[static_cast<size_t> (i)] = gainDb;
+                reading = std::max (reading, gainDb);
             }
+            m.upGainDb = gainDb;
+            result.blockReading = reading;
             std::fill (envelopeDb.begin() + run.length, envelopeDb.begin() + padded, 0.0);
             gainsFromDb (envelopeDb.data(), 1.0, result.gains[0].data(), padded);
         }
@@ -409,25 +527,16 @@ double Module::feedbackGain (const double* pre, int numChannels) noexcept
     const auto over = level - thresholdDb;
     const auto reduction =
         over > 0.0 ? std::min (feedbackReductionCapDb, std::max (ratioEff - 1.0, 0.0) * over) : 0.0;
-    const auto smoothed = followReduction (reduction);
+    DownwardEnvelope envelope (*this);
+    bool flushWanted = false;
+    const auto smoothed = envelope.follow<true> (reduction, flushWanted);
+    envelope.storeTo (*this);
     const auto gain = smoothed != 0.0 ? fastExp10 (-smoothed / 20.0) : 1.0;
     for (int c = 0; c < numChannels; ++c)
         prevGain[static_cast<size_t> (c)] = gain;
     return gain;
 }
 
-double Module::followReduction (double reduction) noexcept
-{
-    grHold = std::max (reduction, releaseCoef * grHold + (1.0 - releaseCoef) * reduction);
-    auto envelope = grHold;
-    if (slowCoef > 0.0)
-    {
-        grSlow = flushed (slowCoef * grSlow + (1.0 - slowCoef) * grHold);
-        envelope = std::max (grHold, grSlow);
-    }
-    grSmooth = flushed (attackCoef * grSmooth + (1.0 - attackCoef) * envelope);
-    return grSmooth;
-}
 
 void Module::processDynamics (float* const* channelData, int numChannels, int numSamples, bool upward) noexcept
 {

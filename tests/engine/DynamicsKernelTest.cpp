@@ -10,7 +10,9 @@
 
 // The compressors' run loops exist as an SSE2 kernel and, on machines that have it, an AVX2 one;
 // the start-up choice between them must never change a sample. Each case runs one station over
-// the same stereo material with either kernel and compares the outputs bit for bit.
+// the same stereo material with either kernel and compares the outputs bit for bit. The loops also
+// keep their recursions free of the flush to zero and work a run again where it was needed: after
+// a long silence every state must still be an exact zero or above the flush floor.
 
 namespace
 {
@@ -86,6 +88,42 @@ TEST_P (DynamicsKernels, GiveTheSameSamples)
     const auto baseline = render (c, hx::VectorKernels::baseline);
     ASSERT_EQ (widest.size(), baseline.size());
     EXPECT_EQ (std::memcmp (widest.data(), baseline.data(), widest.size() * sizeof (float)), 0) << c.name;
+}
+
+TEST_P (DynamicsKernels, SettleToExactZerosInSilence)
+{
+    const auto& c = GetParam();
+    for (const auto kernels : { hx::VectorKernels::widest, hx::VectorKernels::baseline })
+    {
+        hx::useVectorKernels (kernels);
+        hx::ModuleParams params;
+        params.model = c.model;
+        params.peakRmsBlend = c.blend;
+        params.threshDb = -30.0f;
+        params.releaseMs = 5.0f;
+        hx::Module module;
+        module.station = c.station;
+        module.prepare (sampleRate, 512, 2);
+        module.setParams (params);
+
+        // A loud burst, then seconds of silence in which every decaying state passes the floor.
+        std::vector<float> left (512), right (512);
+        for (int block = 0; block < 3000; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+                left[static_cast<size_t> (i)] = right[static_cast<size_t> (i)] =
+                    block < 20 ? 0.9f * static_cast<float> (std::sin (0.05 * i)) : 0.0f;
+            float* channels[] { left.data(), right.data() };
+            module.process (channels, 2, 512);
+
+            for (const auto state : { module.grSlow, module.grSmooth, module.meanSquare[0],
+                                      module.meanSquare[1] })
+                ASSERT_TRUE (state == 0.0 || std::abs (state) >= 1e-30) << c.name << ", block " << block << ": " << state;
+        }
+        EXPECT_EQ (module.grSmooth, 0.0) << c.name;
+        EXPECT_EQ (module.meanSquare[0], 0.0) << c.name;
+    }
+    hx::useVectorKernels (hx::VectorKernels::widest);
 }
 
 INSTANTIATE_TEST_SUITE_P (Stations,
