@@ -23,12 +23,12 @@ namespace
     constexpr double sineFoldLimit = 3.0;   // sin(πx/2) is followed to ±3, where it stands at ∓1
     constexpr double foldPeriod = 4.0;      // of the triangle fold
 
-    double cubic (double x)
+    [[gnu::always_inline]] inline double cubic (double x)
     {
         return std::abs (x) < cubicKnee ? x - x * x * x / (3.0 * cubicKnee * cubicKnee) : std::copysign (1.0, x);
     }
 
-    double quintic (double x)
+    [[gnu::always_inline]] inline double quintic (double x)
     {
         if (std::abs (x) >= quinticKnee)
             return std::copysign (1.0, x);
@@ -36,13 +36,13 @@ namespace
         return x * (1.0 - quinticA * x2 + quinticB * x2 * x2);
     }
 
-    double hard (double x)
+    [[gnu::always_inline]] inline double hard (double x)
     {
         return std::clamp (x, -1.0, 1.0);
     }
 
     /** Hardness 0 is the quintic, 0.5 the cubic, 1 the hard clip, crossfaded in between. */
-    double blended (double x, double hardness)
+    [[gnu::always_inline]] inline double blended (double x, double hardness)
     {
         if (hardness <= 0.5)
             return 2.0 * hardness * cubic (x) + (1.0 - 2.0 * hardness) * quintic (x);
