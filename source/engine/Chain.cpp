@@ -64,15 +64,9 @@ void Chain::prepare (double newSampleRate, int newBlockSize, int numChannels)
     // Above 96 kHz the audio is already wide enough; 16x there would run at over 3 MHz.
     osFactor = sampleRate > 96000.0 ? std::min (requestedOsFactor, 4) : requestedOsFactor;
 
-    const auto stages =
-        static_cast<size_t> (std::max (0, static_cast<int> (std::lround (std::log2 (std::max (osFactor, 1))))));
-    oversampler =
-        std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (channels),
-                                                          stages,
-                                                          juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                          true,
-                                                          true);
-    oversampler->initProcessing (static_cast<size_t> (blockSize));
+    const auto stages = std::max (0, static_cast<int> (std::lround (std::log2 (std::max (osFactor, 1)))));
+    oversampler.prepare (stages, blockSize);
+    isPrepared = true;
 
     const auto oversampledRate = osFactor * sampleRate;
     for (auto& set : sets)
@@ -133,8 +127,7 @@ void Chain::reset() noexcept
     for (auto* lines : { &wetDelay, &dryDelay })
         for (auto& line : *lines)
             line.clear();
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
     autoGain.reset();
 
     outputGainNow = dbToGain (outputGainDb);
@@ -161,7 +154,7 @@ void Chain::setOsFactor (int factor)
 
 void Chain::recomputeLatency() noexcept
 {
-    if (oversampler == nullptr)
+    if (! isPrepared)
         return;
 
     moduleLatencySum = 0;
@@ -169,7 +162,7 @@ void Chain::recomputeLatency() noexcept
         moduleLatencySum += module.latency; // a bypassed station still delays by its latency
 
     const auto processedLatency =
-        static_cast<int> (std::lround (oversampler->getLatencyInSamples())) + moduleLatencySum / std::max (osFactor, 1);
+        static_cast<int> (std::lround (oversampler.getLatencyInSamples())) + moduleLatencySum / std::max (osFactor, 1);
     const auto floorSamples = static_cast<int> (std::round (minimumLatencySeconds (latencyClass) * sampleRate));
     latencySamples = std::max (processedLatency, floorSamples);
 
@@ -496,7 +489,7 @@ void Chain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = std::min (channels, buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
-    if (numChannels <= 0 || numSamples <= 0 || oversampler == nullptr)
+    if (numChannels <= 0 || numSamples <= 0 || ! isPrepared)
         return;
 
     // Some hosts send more samples than they announced; every buffer here is sized for blockSize.
@@ -536,14 +529,8 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     }
     inputGainNow = inputTarget;
 
-    juce::dsp::AudioBlock<float> block (channelData,
-                                        static_cast<size_t> (numChannels),
-                                        static_cast<size_t> (numSamples));
-    auto oversampled = oversampler->processSamplesUp (block);
-    const auto oversampledLength = static_cast<int> (oversampled.getNumSamples());
-    std::array<float*, 2> up {};
-    for (int channel = 0; channel < numChannels; ++channel)
-        up[static_cast<size_t> (channel)] = oversampled.getChannelPointer (static_cast<size_t> (channel));
+    auto up = oversampler.up (channelData, numChannels, numSamples);
+    const auto oversampledLength = numSamples * oversampler.getFactor();
 
     if (anyRackEq)
         runRackPairs (up.data(), numChannels, oversampledLength, false);
@@ -586,7 +573,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     if (anyRackEq)
         runRackPairs (up.data(), numChannels, oversampledLength, true);
 
-    oversampler->processSamplesDown (block);
+    oversampler.down (channelData, numChannels, numSamples);
 
     for (int channel = 0; channel < numChannels; ++channel)
     {

@@ -4,13 +4,13 @@
 #include "engine/DelayLine.h"
 #include "engine/EmphasisEq.h"
 #include "engine/Module.h"
+#include "engine/PolyphaseOversampler.h"
 #include "engine/ProbeTap.h"
 #include "parameters/ModuleParams.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <memory>
 
 namespace hx
 {
@@ -99,7 +99,8 @@ private:
     void measureStations (const int* stations, int numPlaces, int numSamples) noexcept;
 
     int requestedOsFactor = 4;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    PolyphaseOversampler oversampler;
+    bool isPrepared = false;
     int moduleLatencySum = -1;
     std::array<DelayLine, 2> wetDelay, dryDelay;
     juce::AudioBuffer<float> dryBuffer, altBuffer;
