@@ -3,6 +3,7 @@
 #include "Module.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <type_traits>
@@ -193,6 +194,74 @@ namespace
         return std::pow (10.0, decibels / 20.0);
     }
 
+    /** "Silk" without an emphasis pair, lane by lane the arithmetic of the sample loop with a third
+        of its instructions: over a run of samples first the curve, two samples to a vector, then the
+        DC blocker, both channels side by side. */
+    void shapeSilk (float* const* channelData,
+                    int numChannels,
+                    int numSamples,
+                    double drive,
+                    double trim,
+                    double dcCoefficient,
+                    std::array<double, 2>& previousInput,
+                    std::array<double, 2>& previousOutput,
+                    std::array<double, 2>& lastDriven) noexcept
+    {
+        constexpr int run = 256;
+        std::array<std::array<double, run>, 2> shaped;
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const auto length = std::min (run, numSamples - start);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const auto* samples = channelData[c] + start;
+                auto& y = shaped[static_cast<size_t> (c)];
+                auto i = 0;
+                for (; i + 2 <= length; i += 2)
+                {
+                    const auto pair = fastTanhPair (DoublePair { samples[i], samples[i + 1] } * drive);
+                    y[static_cast<size_t> (i)] = pair[0];
+                    y[static_cast<size_t> (i) + 1] = pair[1];
+                }
+                if (i < length)
+                    y[static_cast<size_t> (i)] = fastTanh (samples[i] * drive);
+                lastDriven[static_cast<size_t> (c)] = samples[length - 1] * drive;
+            }
+
+            if (numChannels == 2)
+            {
+                using Bits = decltype (DoublePair {} < DoublePair {});
+                const auto magnitudeBits = std::bit_cast<Bits> (DoublePair { -0.0, -0.0 }) ^ -1;
+                DoublePair in { previousInput[0], previousInput[1] }, out { previousOutput[0], previousOutput[1] };
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto n = static_cast<size_t> (i);
+                    const DoublePair x { shaped[0][n], shaped[1][n] };
+                    const auto y = dcCoefficient * out + (x - in);
+                    const auto isTiny = std::bit_cast<DoublePair> (std::bit_cast<Bits> (y) & magnitudeBits) < tiny;
+                    out = std::bit_cast<DoublePair> (std::bit_cast<Bits> (y) & ~isTiny);
+                    in = x;
+                    const auto scaled = out * trim;
+                    channelData[0][start + i] = static_cast<float> (scaled[0]);
+                    channelData[1][start + i] = static_cast<float> (scaled[1]);
+                }
+                previousInput = { in[0], in[1] };
+                previousOutput = { out[0], out[1] };
+            }
+            else
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const auto ch = static_cast<size_t> (c);
+                    for (int i = 0; i < length; ++i)
+                        channelData[c][start + i] = static_cast<float> (dcBlocked (shaped[ch][static_cast<size_t> (i)],
+                                                                                   previousInput[ch],
+                                                                                   previousOutput[ch],
+                                                                                   dcCoefficient) *
+                                                                        trim);
+                }
+        }
+    }
+
     /** A channel's emphasis pair around a sample loop, run over runs of samples, which costs it far
         less than sample by sample: coloured(i) colours the run that sample i starts (restoring the
         run before it), restored(i, y) holds the curve's output until the run is restored into the
@@ -287,6 +356,13 @@ void Module::processShaper (float* const* channelData, int numChannels, int numS
         const auto bias =
             model == valve || model == pentode ? std::clamp (static_cast<double> (params.asymmetry), 0.0, 1.0) : 0.0;
         constexpr auto antiAliased = isAntiAliased (model);
+
+        if constexpr (model == silk)
+            if (! stationEq && numChannels <= 2)
+            {
+                shapeSilk (channelData, numChannels, numSamples, drive, trim, dcCoeff, prevInput, dcOut, adaaPrev);
+                return;
+            }
 
         for (int c = 0; c < numChannels; ++c)
         {
