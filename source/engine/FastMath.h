@@ -19,7 +19,8 @@ namespace hx
     - fastTanh (x): for every double, within 1e-13 of std::tanh (x) relative to it (under 1e-12 dB).
       NaN is passed through.
 
-    fastTanhPair (x) is fastTanh on two doubles at once, bit for bit the same in each lane.
+    fastTanhInPlace (lanes) and fastTanhPair (x) are fastTanh on two or four doubles at once, bit for bit
+    the same in each lane.
 
     Both lie many orders of magnitude under 1e-4 dB, the smallest change the plug-in lets its sound
     or its figures make for speed. Pure functions: any thread. */
@@ -124,17 +125,20 @@ inline double fastTanh (double x) noexcept
 /** Two doubles in one vector. */
 using DoublePair = double __attribute__ ((vector_size (16)));
 
-/** fastTanh in each lane: the same operations in the same order, so the same bits, for about half the
-    instructions of two calls. */
-inline DoublePair fastTanhPair (DoublePair x) noexcept
+/** fastTanh in each lane of a vector of doubles (two, or four where the caller is compiled for AVX),
+    in place: the same operations in the same order, so the same bits, for a fraction of the
+    instructions of one call per lane. (Taken by reference: a wide vector passed by value from code
+    not built for AVX would change the calling convention.) */
+template<typename Lanes> [[gnu::always_inline]] inline void fastTanhInPlace (Lanes& lanes) noexcept
 {
+    const auto x = lanes;
     using namespace fastmath;
-    using Bits = decltype (DoublePair {} < DoublePair {}); // what a comparison gives: 64-bit lanes
+    // Vector casts reinterpret the bits, lane by lane; a comparison gives 64-bit lanes of all ones.
+    using Bits = decltype (x < x);
     constexpr auto signBit = std::bit_cast<std::int64_t> (1ULL << 63);
-    const auto bitsOf = [] (DoublePair v) { return std::bit_cast<Bits> (v); };
 
-    const auto sign = bitsOf (x) & signBit;
-    const auto magnitude = std::bit_cast<DoublePair> (bitsOf (x) & ~signBit);
+    const auto sign = (Bits) (x) &signBit;
+    const auto magnitude = (Lanes) ((Bits) (x) & ~signBit);
 
     const auto y = -2.0 * magnitude;
     constexpr double roundingShift = 6755399441055744.0;
@@ -154,16 +158,21 @@ inline DoublePair fastTanhPair (DoublePair x) noexcept
     const auto expm1OfF = f * series;
 
     // The shifted sum holds n in its low bits: 2^n from them, as fastTanh builds it from n.
-    const auto scale = std::bit_cast<DoublePair> (
-        (bitsOf (shifted) - bitsOf (DoublePair { roundingShift, roundingShift }) + 1023) << 52);
+    const auto scale = (Lanes) (((Bits) (shifted) - (Bits) (Lanes {} + roundingShift) + 1023) << 52);
     const auto m = scale * expm1OfF + (scale - 1.0);
-    const auto inRange = std::bit_cast<DoublePair> ((bitsOf (-m / (2.0 + m)) & ~signBit) | sign);
+    const auto inRange = (Lanes) (((Bits) (-m / (2.0 + m)) & ~signBit) | sign);
 
     // Beyond the range ±1 with x's sign, and NaN as it came.
-    const auto saturated = std::bit_cast<DoublePair> (bitsOf (DoublePair { 1.0, 1.0 }) | sign);
+    const auto saturated = (Lanes) ((Bits) (Lanes {} + 1.0) | sign);
     const auto isInRange = magnitude <= tanhIsOneFrom;
     const auto isNaN = x != x;
-    const auto outOfRange = (bitsOf (saturated) & ~isNaN) | (bitsOf (x) & isNaN);
-    return std::bit_cast<DoublePair> ((bitsOf (inRange) & isInRange) | (outOfRange & ~isInRange));
+    const auto outOfRange = ((Bits) (saturated) & ~isNaN) | ((Bits) (x) &isNaN);
+    lanes = (Lanes) (((Bits) (inRange) &isInRange) | (outOfRange & ~isInRange));
+}
+
+inline DoublePair fastTanhPair (DoublePair x) noexcept
+{
+    fastTanhInPlace (x);
+    return x;
 }
 } // namespace hx

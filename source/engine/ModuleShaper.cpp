@@ -1,4 +1,5 @@
 #include "ClipShaped.h"
+#include "CpuFeatures.h"
 #include "FastMath.h"
 #include "Module.h"
 
@@ -194,9 +195,43 @@ namespace
         return std::pow (10.0, decibels / 20.0);
     }
 
-    /** "Silk" without an emphasis pair, lane by lane the arithmetic of the sample loop with a third
-        of its instructions: over a run of samples first the curve, two samples to a vector, then the
-        DC blocker, both channels side by side. */
+    /** y[i] = fastTanh (samples[i] · drive) over a run, N samples to a vector of N doubles. */
+    template<typename Lanes, int N>
+    [[gnu::always_inline]] inline void tanhRun (const float* samples, double drive, double* y, int length) noexcept
+    {
+        auto i = 0;
+        for (; i + N <= length; i += N)
+        {
+            Lanes x;
+            for (int j = 0; j < N; ++j)
+                x[j] = samples[i + j];
+            x *= drive;
+            fastTanhInPlace (x);
+            for (int j = 0; j < N; ++j)
+                y[i + j] = x[j];
+        }
+        for (; i < length; ++i)
+            y[i] = fastTanh (samples[i] * drive);
+    }
+
+    void tanhRunInPairs (const float* samples, double drive, double* y, int length) noexcept
+    {
+        tanhRun<DoublePair, 2> (samples, drive, y, length);
+    }
+
+    using DoubleQuad = double __attribute__ ((vector_size (32)));
+
+    __attribute__ ((target ("avx"))) void tanhRunInQuads (const float* samples,
+                                                          double drive,
+                                                          double* y,
+                                                          int length) noexcept
+    {
+        tanhRun<DoubleQuad, 4> (samples, drive, y, length);
+    }
+
+    /** "Silk" without an emphasis pair, lane by lane the arithmetic of the sample loop for a fraction
+        of its instructions: over a run of samples first the curve, four or two samples to a vector,
+        then the DC blocker, both channels side by side. */
     void shapeSilk (float* const* channelData,
                     int numChannels,
                     int numSamples,
@@ -215,16 +250,11 @@ namespace
             for (int c = 0; c < numChannels; ++c)
             {
                 const auto* samples = channelData[c] + start;
-                auto& y = shaped[static_cast<size_t> (c)];
-                auto i = 0;
-                for (; i + 2 <= length; i += 2)
-                {
-                    const auto pair = fastTanhPair (DoublePair { samples[i], samples[i + 1] } * drive);
-                    y[static_cast<size_t> (i)] = pair[0];
-                    y[static_cast<size_t> (i) + 1] = pair[1];
-                }
-                if (i < length)
-                    y[static_cast<size_t> (i)] = fastTanh (samples[i] * drive);
+                auto* y = shaped[static_cast<size_t> (c)].data();
+                if (cpuHasAvx)
+                    tanhRunInQuads (samples, drive, y, length);
+                else
+                    tanhRunInPairs (samples, drive, y, length);
                 lastDriven[static_cast<size_t> (c)] = samples[length - 1] * drive;
             }
 

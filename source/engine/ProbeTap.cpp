@@ -1,5 +1,7 @@
 #include "ProbeTap.h"
 
+#include "CpuFeatures.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -252,13 +254,6 @@ namespace
         pushPackedLanes<4> (taps, samples, numTaps, count);
     }
 
-    // Asked once, at start-up, never on the audio thread.
-    const bool hasAvx = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
-
     bool sameDesignAndPhase (const ProbeTap& a, const ProbeTap& b)
     {
         const auto sameDesign = [] (const ProbeTap::Biquad& x, const ProbeTap::Biquad& y)
@@ -270,7 +265,7 @@ namespace
     /** Up to four oversampled taps, each with the result of its own push. */
     void pushGroup (ProbeTap* const* taps, const float* const* samples, int numTaps, int count) noexcept
     {
-        if (hasAvx && numTaps >= 3)
+        if (cpuHasAvx && numTaps >= 3)
         {
             auto alike = true;
             for (int j = 1; j < numTaps; ++j)
