@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace hx
 {
@@ -149,10 +150,12 @@ namespace
     template<> struct DoubleLanes<2>
     {
         using Type = double __attribute__ ((vector_size (16)));
+        using Floats = float __attribute__ ((vector_size (8)));
     };
     template<> struct DoubleLanes<4>
     {
         using Type = double __attribute__ ((vector_size (32)));
+        using Floats = float __attribute__ ((vector_size (16)));
     };
 
     /** Up to N taps of the same design and phase of decimation in one vector of N doubles, lane by
@@ -165,6 +168,7 @@ namespace
                                                         int count) noexcept
     {
         using Lanes = typename DoubleLanes<N>::Type;
+        using Floats = typename DoubleLanes<N>::Floats;
         struct Stage
         {
             Lanes b0, b1, b2, a1, a2, s1, s2;
@@ -199,12 +203,12 @@ namespace
         auto decimCount = taps[0]->decimCount;
         for (int i = 0; i < count; ++i)
         {
-            Lanes x;
+            // A non-finite sample becomes 0: kept where its magnitude is at most the largest float.
+            Floats samplesNow;
             for (int j = 0; j < N; ++j)
-            {
-                const auto sample = sources[static_cast<size_t> (j)][i];
-                x[j] = std::isfinite (sample) ? static_cast<double> (sample) : 0.0;
-            }
+                samplesNow[j] = sources[static_cast<size_t> (j)][i];
+            const auto isFinite = (samplesNow < 0.0f ? -samplesNow : samplesNow) <= std::numeric_limits<float>::max();
+            auto x = __builtin_convertvector((Floats) ((decltype (isFinite)) samplesNow & isFinite), Lanes);
             for (auto& stage : stages)
             {
                 const auto y = stage.b0 * x + stage.s1;
