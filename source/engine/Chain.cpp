@@ -1,5 +1,7 @@
 #include "Chain.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -275,12 +277,57 @@ void Chain::CrestFollower::pushTogether (CrestFollower* const* followers,
         }
 }
 
+__attribute__ ((target ("avx"))) void Chain::CrestFollower::pushFour (CrestFollower* const* followers,
+                                                                      const float* const* samples,
+                                                                      int numFollowers,
+                                                                      int numSamples) noexcept
+{
+    // Lane by lane the arithmetic of pushTogether (AVX without FMA rounds each step alike); lanes past
+    // numFollowers follow a copy of the first and are dropped.
+    using Lanes = double __attribute__ ((vector_size (32)));
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Bits = decltype (Lanes {} < Lanes {});
+    constexpr auto magnitudeBits = static_cast<long long> (~(1ULL << 63));
+
+    std::array<const float*, 4> sources;
+    Lanes peak, meanSquare, smoothing;
+    for (int j = 0; j < 4; ++j)
+    {
+        const auto& follower = *followers[j < numFollowers ? j : 0];
+        sources[static_cast<size_t> (j)] = samples[j < numFollowers ? j : 0];
+        peak[j] = follower.peak;
+        meanSquare[j] = follower.meanSquare;
+        smoothing[j] = follower.smoothing;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        Floats now;
+        for (int j = 0; j < 4; ++j)
+            now[j] = sources[static_cast<size_t> (j)][n];
+        const auto x = __builtin_convertvector(now, Lanes);
+        const auto magnitude = (Lanes) ((Bits) x & magnitudeBits);
+        const auto decayed = crestPeakDecay * peak;
+        peak = magnitude < decayed ? decayed : magnitude; // std::max, lane by lane
+        meanSquare = (1.0 - smoothing) * x * x + smoothing * meanSquare;
+    }
+
+    for (int j = 0; j < numFollowers; ++j)
+    {
+        followers[j]->peak = peak[j];
+        followers[j]->meanSquare = meanSquare[j];
+    }
+}
+
 void Chain::CrestFollower::pushEach (CrestFollower* const* followers,
                                      const float* const* samples,
                                      int numFollowers,
                                      int numSamples) noexcept
 {
     auto k = 0;
+    if (cpuHasAvx)
+        for (; numFollowers - k >= 3; k += 4)
+            pushFour (followers + k, samples + k, std::min (numFollowers - k, 4), numSamples);
     for (; k + 4 <= numFollowers; k += 4)
         pushTogether<2> (followers + k, samples + k, numSamples);
     if (k + 2 <= numFollowers)

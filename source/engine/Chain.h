@@ -92,6 +92,11 @@ private:
         static void pushTogether (CrestFollower* const* followers,
                                   const float* const* samples,
                                   int numSamples) noexcept;
+        /** Three or four followers in one vector of four doubles, where the processor has AVX. */
+        static void pushFour (CrestFollower* const* followers,
+                              const float* const* samples,
+                              int numFollowers,
+                              int numSamples) noexcept;
     };
 
     /** The crest and tap work of the heard set, done after its stations have run, on copies of channel 0
