@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace hx
 {
@@ -131,23 +132,41 @@ void LookaheadLimiter::process (float detector, float ceiling) noexcept
 
 void LookaheadLimiter::processRun (const float* detectors, float ceiling, float* gains, int count) noexcept
 {
-    auto allUnity = true;
-    for (int i = 0; i < count; ++i)
+    // The loudest level first, four at a time (a NaN is passed over, as needFor passes it over): at or
+    // under the ceiling, every need of the run is unity.
+    using Floats = float __attribute__ ((vector_size (16)));
+    Floats loudestLanes {};
+    auto i = 0;
+    for (; i + 4 <= count; i += 4)
     {
-        gains[i] = needFor (detectors[i], ceiling);
-        allUnity = allUnity && gains[i] == 1.0f;
+        Floats levels;
+        std::memcpy (&levels, detectors + i, sizeof (levels));
+        levels = levels < 0.0f ? -levels : levels;
+        loudestLanes = levels > loudestLanes ? levels : loudestLanes;
     }
+    auto loudest = 0.0f;
+    for (int j = 0; j < 4; ++j)
+        loudest = loudestLanes[j] > loudest ? loudestLanes[j] : loudest;
+    for (; i < count; ++i)
+        loudest = std::abs (detectors[i]) > loudest ? std::abs (detectors[i]) : loudest;
 
-    if (allUnity && holdsUnity())
+    if (! (ceiling < loudest))
     {
-        advanceAtUnity (count);
-        return;
+        std::fill_n (gains, count, 1.0f);
+        if (holdsUnity())
+        {
+            advanceAtUnity (count);
+            return;
+        }
     }
+    else
+        for (int n = 0; n < count; ++n)
+            gains[n] = needFor (detectors[n], ceiling);
 
-    for (int i = 0; i < count; ++i)
+    for (int n = 0; n < count; ++n)
     {
-        processNeed (gains[i]);
-        gains[i] = gain;
+        processNeed (gains[n]);
+        gains[n] = gain;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ class LimiterRun : public testing::TestWithParam<RunCase>
 {
 };
 
-/** Quiet noise with a loud burst every 700 samples, so the window is clear between them. */
+/** Quiet noise with a loud burst every 700 samples, so the window is clear between them, and a NaN
+    in a quiet stretch and in a burst (a NaN asks for no reduction). */
 std::vector<float> burstyDetector (int length)
 {
     std::mt19937 random (7);
@@ -39,6 +41,7 @@ std::vector<float> burstyDetector (int length)
     std::vector<float> detector (static_cast<size_t> (length));
     for (int i = 0; i < length; ++i)
         detector[static_cast<size_t> (i)] = uniform (random) * (i % 700 < 40 ? 4.0f : 1.0f);
+    detector[1300] = detector[1410] = std::numeric_limits<float>::quiet_NaN();
     return detector;
 }
 
