@@ -189,11 +189,13 @@ void LookaheadLimiter::advanceAtUnity (int count) noexcept
     if (count <= 0)
         return;
 
-    for (int i = 0; i < count; ++i)
+    // The needs go to the history in at most a few stretches between its wraps.
+    for (auto left = static_cast<std::size_t> (count); left > 0;)
     {
-        needHistory[historyWrite] = 1.0f;
-        if (++historyWrite == needHistory.size())
-            historyWrite = 0;
+        const auto stretch = std::min (left, needHistory.size() - historyWrite);
+        std::fill_n (needHistory.begin() + static_cast<std::ptrdiff_t> (historyWrite), stretch, 1.0f);
+        historyWrite = (historyWrite + stretch) % needHistory.size();
+        left -= stretch;
     }
 
     // Each unity need would take every earlier one off the queue: only the newest stays.
