@@ -566,13 +566,11 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     {
         auto* samples = channelData[channel];
         auto* dry = dryBuffer.getWritePointer (channel);
-        auto& line = dryDelay[static_cast<size_t> (channel)];
+        std::copy_n (samples, numSamples, dry);
+        dryDelay[static_cast<size_t> (channel)].process (dry, numSamples);
+        autoGain.pushInputs (channel, samples, numSamples);
         for (int i = 0; i < numSamples; ++i)
-        {
-            dry[i] = line.step (samples[i]);
-            autoGain.pushInput (channel, samples[i]);
             samples[i] *= inputGainNow + static_cast<float> (i) * inputStep;
-        }
     }
     inputGainNow = inputTarget;
 
@@ -625,12 +623,9 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = channelData[channel];
-        auto& line = wetDelay[static_cast<size_t> (channel)];
+        wetDelay[static_cast<size_t> (channel)].process (samples, numSamples);
         for (int i = 0; i < numSamples; ++i)
-        {
-            samples[i] = line.step (samples[i]);
             autoGain.pushOutput (channel, samples[i]);
-        }
     }
 
     // The static trim's live correction waits for every engaged auto stage to find its gain.
