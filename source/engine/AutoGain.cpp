@@ -57,6 +57,21 @@ void AutoGain::reset() noexcept
         line.clear();
 }
 
+void AutoGain::pushInputs (int channel, const float* x, int count) noexcept
+{
+    const auto c = static_cast<size_t> (channel);
+    constexpr int run = 256;
+    std::array<float, run> delayed;
+    for (int start = 0; start < count; start += run)
+    {
+        const auto length = std::min (run, count - start);
+        std::copy_n (x + start, length, delayed.begin());
+        inDelay[c].process (delayed.data(), length);
+        for (int i = 0; i < length; ++i)
+            follow (inPeak[c], inHold[c], inPeakMax, std::abs (static_cast<double> (delayed[static_cast<size_t> (i)])));
+    }
+}
+
 void AutoGain::setInputDelay (int samples) noexcept
 {
     for (auto& line : inDelay)

@@ -42,6 +42,9 @@ public:
         follow (inPeak[c], inHold[c], inPeakMax, std::abs (static_cast<double> (inDelay[c].step (x))));
     }
 
+    /** pushInput over `count` samples of one channel, the delay taking a run at a time. */
+    void pushInputs (int channel, const float* x, int count) noexcept;
+
     /** One processed sample of channel 0 or 1, after latency alignment and before this gain. */
     void pushOutput (int channel, float y) noexcept
     {

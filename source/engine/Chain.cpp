@@ -1,5 +1,7 @@
 #include "Chain.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -64,15 +66,9 @@ void Chain::prepare (double newSampleRate, int newBlockSize, int numChannels)
     // Above 96 kHz the audio is already wide enough; 16x there would run at over 3 MHz.
     osFactor = sampleRate > 96000.0 ? std::min (requestedOsFactor, 4) : requestedOsFactor;
 
-    const auto stages =
-        static_cast<size_t> (std::max (0, static_cast<int> (std::lround (std::log2 (std::max (osFactor, 1))))));
-    oversampler =
-        std::make_unique<juce::dsp::Oversampling<float>> (static_cast<size_t> (channels),
-                                                          stages,
-                                                          juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                          true,
-                                                          true);
-    oversampler->initProcessing (static_cast<size_t> (blockSize));
+    const auto stages = std::max (0, static_cast<int> (std::lround (std::log2 (std::max (osFactor, 1)))));
+    oversampler.prepare (stages, blockSize);
+    isPrepared = true;
 
     const auto oversampledRate = osFactor * sampleRate;
     for (auto& set : sets)
@@ -133,8 +129,7 @@ void Chain::reset() noexcept
     for (auto* lines : { &wetDelay, &dryDelay })
         for (auto& line : *lines)
             line.clear();
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
     autoGain.reset();
 
     outputGainNow = dbToGain (outputGainDb);
@@ -161,7 +156,7 @@ void Chain::setOsFactor (int factor)
 
 void Chain::recomputeLatency() noexcept
 {
-    if (oversampler == nullptr)
+    if (! isPrepared)
         return;
 
     moduleLatencySum = 0;
@@ -169,7 +164,7 @@ void Chain::recomputeLatency() noexcept
         moduleLatencySum += module.latency; // a bypassed station still delays by its latency
 
     const auto processedLatency =
-        static_cast<int> (std::lround (oversampler->getLatencyInSamples())) + moduleLatencySum / std::max (osFactor, 1);
+        static_cast<int> (std::lround (oversampler.getLatencyInSamples())) + moduleLatencySum / std::max (osFactor, 1);
     const auto floorSamples = static_cast<int> (std::round (minimumLatencySeconds (latencyClass) * sampleRate));
     latencySamples = std::max (processedLatency, floorSamples);
 
@@ -282,12 +277,57 @@ void Chain::CrestFollower::pushTogether (CrestFollower* const* followers,
         }
 }
 
+__attribute__ ((target ("avx"))) void Chain::CrestFollower::pushFour (CrestFollower* const* followers,
+                                                                      const float* const* samples,
+                                                                      int numFollowers,
+                                                                      int numSamples) noexcept
+{
+    // Lane by lane the arithmetic of pushTogether (AVX without FMA rounds each step alike); lanes past
+    // numFollowers follow a copy of the first and are dropped.
+    using Lanes = double __attribute__ ((vector_size (32)));
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Bits = decltype (Lanes {} < Lanes {});
+    constexpr auto magnitudeBits = static_cast<long long> (~(1ULL << 63));
+
+    std::array<const float*, 4> sources;
+    Lanes peak, meanSquare, smoothing;
+    for (int j = 0; j < 4; ++j)
+    {
+        const auto& follower = *followers[j < numFollowers ? j : 0];
+        sources[static_cast<size_t> (j)] = samples[j < numFollowers ? j : 0];
+        peak[j] = follower.peak;
+        meanSquare[j] = follower.meanSquare;
+        smoothing[j] = follower.smoothing;
+    }
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        Floats now;
+        for (int j = 0; j < 4; ++j)
+            now[j] = sources[static_cast<size_t> (j)][n];
+        const auto x = __builtin_convertvector(now, Lanes);
+        const auto magnitude = (Lanes) ((Bits) x & magnitudeBits);
+        const auto decayed = crestPeakDecay * peak;
+        peak = magnitude < decayed ? decayed : magnitude; // std::max, lane by lane
+        meanSquare = (1.0 - smoothing) * x * x + smoothing * meanSquare;
+    }
+
+    for (int j = 0; j < numFollowers; ++j)
+    {
+        followers[j]->peak = peak[j];
+        followers[j]->meanSquare = meanSquare[j];
+    }
+}
+
 void Chain::CrestFollower::pushEach (CrestFollower* const* followers,
                                      const float* const* samples,
                                      int numFollowers,
                                      int numSamples) noexcept
 {
     auto k = 0;
+    if (cpuHasAvx)
+        for (; numFollowers - k >= 3; k += 4)
+            pushFour (followers + k, samples + k, std::min (numFollowers - k, 4), numSamples);
     for (; k + 4 <= numFollowers; k += 4)
         pushTogether<2> (followers + k, samples + k, numSamples);
     if (k + 2 <= numFollowers)
@@ -496,7 +536,7 @@ void Chain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = std::min (channels, buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
-    if (numChannels <= 0 || numSamples <= 0 || oversampler == nullptr)
+    if (numChannels <= 0 || numSamples <= 0 || ! isPrepared)
         return;
 
     // Some hosts send more samples than they announced; every buffer here is sized for blockSize.
@@ -526,24 +566,16 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     {
         auto* samples = channelData[channel];
         auto* dry = dryBuffer.getWritePointer (channel);
-        auto& line = dryDelay[static_cast<size_t> (channel)];
+        std::copy_n (samples, numSamples, dry);
+        dryDelay[static_cast<size_t> (channel)].process (dry, numSamples);
+        autoGain.pushInputs (channel, samples, numSamples);
         for (int i = 0; i < numSamples; ++i)
-        {
-            dry[i] = line.step (samples[i]);
-            autoGain.pushInput (channel, samples[i]);
             samples[i] *= inputGainNow + static_cast<float> (i) * inputStep;
-        }
     }
     inputGainNow = inputTarget;
 
-    juce::dsp::AudioBlock<float> block (channelData,
-                                        static_cast<size_t> (numChannels),
-                                        static_cast<size_t> (numSamples));
-    auto oversampled = oversampler->processSamplesUp (block);
-    const auto oversampledLength = static_cast<int> (oversampled.getNumSamples());
-    std::array<float*, 2> up {};
-    for (int channel = 0; channel < numChannels; ++channel)
-        up[static_cast<size_t> (channel)] = oversampled.getChannelPointer (static_cast<size_t> (channel));
+    auto up = oversampler.up (channelData, numChannels, numSamples);
+    const auto oversampledLength = numSamples * oversampler.getFactor();
 
     if (anyRackEq)
         runRackPairs (up.data(), numChannels, oversampledLength, false);
@@ -586,17 +618,14 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     if (anyRackEq)
         runRackPairs (up.data(), numChannels, oversampledLength, true);
 
-    oversampler->processSamplesDown (block);
+    oversampler.down (channelData, numChannels, numSamples);
 
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = channelData[channel];
-        auto& line = wetDelay[static_cast<size_t> (channel)];
+        wetDelay[static_cast<size_t> (channel)].process (samples, numSamples);
         for (int i = 0; i < numSamples; ++i)
-        {
-            samples[i] = line.step (samples[i]);
             autoGain.pushOutput (channel, samples[i]);
-        }
     }
 
     // The static trim's live correction waits for every engaged auto stage to find its gain.

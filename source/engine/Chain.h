@@ -4,13 +4,13 @@
 #include "engine/DelayLine.h"
 #include "engine/EmphasisEq.h"
 #include "engine/Module.h"
+#include "engine/PolyphaseOversampler.h"
 #include "engine/ProbeTap.h"
 #include "parameters/ModuleParams.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <memory>
 
 namespace hx
 {
@@ -92,6 +92,11 @@ private:
         static void pushTogether (CrestFollower* const* followers,
                                   const float* const* samples,
                                   int numSamples) noexcept;
+        /** Three or four followers in one vector of four doubles, where the processor has AVX. */
+        static void pushFour (CrestFollower* const* followers,
+                              const float* const* samples,
+                              int numFollowers,
+                              int numSamples) noexcept;
     };
 
     /** The crest and tap work of the heard set, done after its stations have run, on copies of channel 0
@@ -99,7 +104,8 @@ private:
     void measureStations (const int* stations, int numPlaces, int numSamples) noexcept;
 
     int requestedOsFactor = 4;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    PolyphaseOversampler oversampler;
+    bool isPrepared = false;
     int moduleLatencySum = -1;
     std::array<DelayLine, 2> wetDelay, dryDelay;
     juce::AudioBuffer<float> dryBuffer, altBuffer;

@@ -35,6 +35,9 @@ public:
         return output;
     }
 
+    /** step over `count` samples in place, in stretches that neither end of the line wraps within. */
+    void process (float* samples, int count) noexcept;
+
 private:
     std::vector<float> buffer = std::vector<float> (1, 0.0f);
     int write = 0;

@@ -19,6 +19,9 @@ namespace hx
     - fastTanh (x): for every double, within 1e-13 of std::tanh (x) relative to it (under 1e-12 dB).
       NaN is passed through.
 
+    fastTanhInPlace (lanes) and fastTanhPair (x) are fastTanh on two or four doubles at once, bit for bit
+    the same in each lane.
+
     Both lie many orders of magnitude under 1e-4 dB, the smallest change the plug-in lets its sound
     or its figures make for speed. Pure functions: any thread. */
 namespace fastmath
@@ -117,5 +120,59 @@ inline double fastTanh (double x) noexcept
     const auto scale = std::bit_cast<double> (static_cast<std::uint64_t> (static_cast<int> (n) + 1023) << 52);
     const auto m = scale * expm1OfF + (scale - 1.0);
     return std::copysign (-m / (2.0 + m), x);
+}
+
+/** Two doubles in one vector. */
+using DoublePair = double __attribute__ ((vector_size (16)));
+
+/** fastTanh in each lane of a vector of doubles (two, or four where the caller is compiled for AVX),
+    in place: the same operations in the same order, so the same bits, for a fraction of the
+    instructions of one call per lane. (Taken by reference: a wide vector passed by value from code
+    not built for AVX would change the calling convention.) */
+template<typename Lanes> [[gnu::always_inline]] inline void fastTanhInPlace (Lanes& lanes) noexcept
+{
+    const auto x = lanes;
+    using namespace fastmath;
+    // Vector casts reinterpret the bits, lane by lane; a comparison gives 64-bit lanes of all ones.
+    using Bits = decltype (x < x);
+    constexpr auto signBit = std::bit_cast<std::int64_t> (1ULL << 63);
+
+    const auto sign = (Bits) (x) &signBit;
+    const auto magnitude = (Lanes) ((Bits) (x) & ~signBit);
+
+    const auto y = -2.0 * magnitude;
+    constexpr double roundingShift = 6755399441055744.0;
+    const auto shifted = y * log2OfE + roundingShift;
+    const auto n = shifted - roundingShift;
+    const auto f = y - n * ln2;
+
+    constexpr double c0 = 1.0, c1 = 1.0 / 2.0, c2 = 1.0 / 6.0, c3 = 1.0 / 24.0, c4 = 1.0 / 120.0, c5 = 1.0 / 720.0,
+                     c6 = 1.0 / 5040.0, c7 = 1.0 / 40320.0, c8 = 1.0 / 362880.0, c9 = 1.0 / 3628800.0,
+                     c10 = 1.0 / 39916800.0;
+    const auto f2 = f * f;
+    const auto f4 = f2 * f2;
+    const auto low = (c0 + c1 * f) + (c2 + c3 * f) * f2;
+    const auto middle = (c4 + c5 * f) + (c6 + c7 * f) * f2;
+    const auto high = (c8 + c9 * f) + c10 * f2;
+    const auto series = low + (middle + high * f4) * f4;
+    const auto expm1OfF = f * series;
+
+    // The shifted sum holds n in its low bits: 2^n from them, as fastTanh builds it from n.
+    const auto scale = (Lanes) (((Bits) (shifted) - (Bits) (Lanes {} + roundingShift) + 1023) << 52);
+    const auto m = scale * expm1OfF + (scale - 1.0);
+    const auto inRange = (Lanes) (((Bits) (-m / (2.0 + m)) & ~signBit) | sign);
+
+    // Beyond the range ±1 with x's sign, and NaN as it came.
+    const auto saturated = (Lanes) ((Bits) (Lanes {} + 1.0) | sign);
+    const auto isInRange = magnitude <= tanhIsOneFrom;
+    const auto isNaN = x != x;
+    const auto outOfRange = ((Bits) (saturated) & ~isNaN) | ((Bits) (x) &isNaN);
+    lanes = (Lanes) (((Bits) (inRange) &isInRange) | (outOfRange & ~isInRange));
+}
+
+inline DoublePair fastTanhPair (DoublePair x) noexcept
+{
+    fastTanhInPlace (x);
+    return x;
 }
 } // namespace hx

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace hx
 {
@@ -105,19 +106,116 @@ void LookaheadLimiter::clearWindow() noexcept
     }
 }
 
+namespace
+{
+    /** The gain that brings the detector's level to the ceiling, never above unity. */
+    float needFor (float detector, float ceiling) noexcept
+    {
+        const auto magnitude = std::abs (detector);
+        auto need = 1.0f;
+        if (magnitude > 0.0f && ceiling < magnitude) // false for NaN: no reduction
+        {
+            need = static_cast<float> (std::max (0.0, static_cast<double> (ceiling) / magnitude));
+            // Rounded down, so that need × detector cannot land even one float step over the ceiling
+            // (the product of two floats is exact in double).
+            if (static_cast<double> (need) * magnitude > ceiling)
+                need = std::nextafter (need, 0.0f);
+        }
+        return need;
+    }
+} // namespace
+
 void LookaheadLimiter::process (float detector, float ceiling) noexcept
 {
-    const auto magnitude = std::abs (detector);
-    auto need = 1.0f;
-    if (magnitude > 0.0f && ceiling < magnitude) // false for NaN: no reduction
+    processNeed (needFor (detector, ceiling));
+}
+
+void LookaheadLimiter::processRun (const float* detectors, float ceiling, float* gains, int count) noexcept
+{
+    // The loudest level first, four at a time (a NaN is passed over, as needFor passes it over): at or
+    // under the ceiling, every need of the run is unity.
+    using Floats = float __attribute__ ((vector_size (16)));
+    Floats loudestLanes {};
+    auto i = 0;
+    for (; i + 4 <= count; i += 4)
     {
-        need = static_cast<float> (std::max (0.0, static_cast<double> (ceiling) / magnitude));
-        // Rounded down, so that need × detector cannot land even one float step over the ceiling
-        // (the product of two floats is exact in double).
-        if (static_cast<double> (need) * magnitude > ceiling)
-            need = std::nextafter (need, 0.0f);
+        Floats levels;
+        std::memcpy (&levels, detectors + i, sizeof (levels));
+        levels = levels < 0.0f ? -levels : levels;
+        loudestLanes = levels > loudestLanes ? levels : loudestLanes;
+    }
+    auto loudest = 0.0f;
+    for (int j = 0; j < 4; ++j)
+        loudest = loudestLanes[j] > loudest ? loudestLanes[j] : loudest;
+    for (; i < count; ++i)
+        loudest = std::abs (detectors[i]) > loudest ? std::abs (detectors[i]) : loudest;
+
+    if (! (ceiling < loudest))
+    {
+        std::fill_n (gains, count, 1.0f);
+        if (holdsUnity())
+        {
+            advanceAtUnity (count);
+            return;
+        }
+    }
+    else
+        for (int n = 0; n < count; ++n)
+            gains[n] = needFor (detectors[n], ceiling);
+
+    for (int n = 0; n < count; ++n)
+    {
+        processNeed (gains[n]);
+        gains[n] = gain;
+    }
+}
+
+bool LookaheadLimiter::holdsUnity() const noexcept
+{
+    // The queue rises from its head, so a head of unity means every need in it is unity (an expired
+    // head below unity only makes this answer no). A box's sum is exact, and its values are at most
+    // unity, so a sum equal to its length means every value in it is unity. "Auto" is left out: its
+    // release recovers towards unity in steps that need not land on it.
+    if (autoRelease || (head != tail && minValues[head] != 1.0f))
+        return false;
+    for (int b = 0; b < boxCount; ++b)
+        if (boxes[static_cast<std::size_t> (b)].sum != boxLength)
+            return false;
+    return true;
+}
+
+void LookaheadLimiter::advanceAtUnity (int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    // The needs go to the history in at most a few stretches between its wraps.
+    for (auto left = static_cast<std::size_t> (count); left > 0;)
+    {
+        const auto stretch = std::min (left, needHistory.size() - historyWrite);
+        std::fill_n (needHistory.begin() + static_cast<std::ptrdiff_t> (historyWrite), stretch, 1.0f);
+        historyWrite = (historyWrite + stretch) % needHistory.size();
+        left -= stretch;
     }
 
+    // Each unity need would take every earlier one off the queue: only the newest stays.
+    counter += count;
+    head = 0;
+    minValues[0] = 1.0f;
+    minTimes[0] = counter - 1;
+    tail = 1;
+
+    // Boxes full of unity stay so; only their write positions move on.
+    for (int b = 0; b < boxCount; ++b)
+    {
+        auto& box = boxes[static_cast<std::size_t> (b)];
+        box.position = static_cast<int> ((box.position + static_cast<std::int64_t> (count)) % boxLength);
+    }
+    gain = 1.0f; // the run's gains are its needs: unity already
+}
+
+void LookaheadLimiter::processNeed (float need) noexcept
+{
     needHistory[historyWrite] = need;
     if (++historyWrite == needHistory.size())
         historyWrite = 0;

@@ -38,6 +38,10 @@ public:
     void reset() noexcept;
     /** One sample: leaves its gain in `gain`. */
     void process (float detector, float ceiling) noexcept;
+    /** `count` samples: their gains, exactly those of process sample by sample, go to gains. A run
+        that needs no reduction while the window and the boxes hold only unity skips the gain
+        computer, whose output could only be unity. */
+    void processRun (const float* detectors, float ceiling, float* gains, int count) noexcept;
 
     int lookahead = 1;
     int maxLookahead = 1;
@@ -59,6 +63,12 @@ private:
     void clearWindow() noexcept;
     /** One need through the sliding minimum and the boxes; returns the smoothed gain. */
     double advance (float need) noexcept;
+    /** One need through the gain computer and the release: sets `gain`. */
+    void processNeed (float need) noexcept;
+    /** True when the window's minimum and every box hold unity, and the release is the plain one. */
+    bool holdsUnity() const noexcept;
+    /** What `count` needs of unity do to a limiter that holds unity: the same state, a step on. */
+    void advanceAtUnity (int count) noexcept;
 
     std::vector<float> needHistory; // the last 2 x maxLookahead + 2 needs, oldest overwritten
     std::size_t historyWrite = 0;

@@ -71,35 +71,45 @@ void Module::processLimiter (float* const* channelData, int numChannels, int num
     const auto count = std::clamp (numChannels, 0, 2);
     auto smallestGain = 1.0f;
 
-    // The emphasis pair runs over runs of samples, which costs it far less than sample by sample.
-    std::array<std::array<double, emphasisRun>, 2> preRun;
-    for (int i = 0; i < numSamples; ++i)
+    // In runs of samples: the emphasis pair, the detector, the gain computer and the delay each take
+    // a run at a time, which costs them far less than sample by sample.
+    std::array<double, emphasisRun> preRun;
+    std::array<float, emphasisRun> detector, gains;
+    for (int start = 0; start < numSamples; start += emphasisRun)
     {
-        const auto n = static_cast<size_t> (i % emphasisRun);
-        if (n == 0 && detectorEq)
-            for (int c = 0; c < count; ++c)
-            {
-                auto& run = preRun[static_cast<size_t> (c)];
-                std::copy_n (channelData[c] + i, std::min (emphasisRun, numSamples - i), run.begin());
-                emph[static_cast<size_t> (c)].processPre (run.data(), std::min (emphasisRun, numSamples - i));
-            }
+        const auto length = std::min (emphasisRun, numSamples - start);
 
         // One detector for both channels, so the stereo image does not move under limiting.
-        auto detector = 0.0f;
+        std::fill_n (detector.begin(), length, 0.0f);
         for (int c = 0; c < count; ++c)
         {
-            const auto x = channelData[c][i];
-            const auto level =
-                detectorEq ? static_cast<float> (std::abs (preRun[static_cast<size_t> (c)][n])) : std::abs (x);
-            detector = std::max (detector, level);
+            const auto* samples = channelData[c] + start;
+            if (detectorEq)
+            {
+                std::copy_n (samples, length, preRun.begin());
+                emph[static_cast<size_t> (c)].processPre (preRun.data(), length);
+                for (int n = 0; n < length; ++n)
+                    detector[static_cast<size_t> (n)] =
+                        std::max (detector[static_cast<size_t> (n)],
+                                  static_cast<float> (std::abs (preRun[static_cast<size_t> (n)])));
+            }
+            else
+                for (int n = 0; n < length; ++n)
+                    detector[static_cast<size_t> (n)] =
+                        std::max (detector[static_cast<size_t> (n)], std::abs (samples[n]));
         }
 
-        limiter.process (detector, ceiling);
-        const auto gain = limiter.gain;
-        smallestGain = std::min (smallestGain, gain);
+        limiter.processRun (detector.data(), ceiling, gains.data(), length);
+        for (int n = 0; n < length; ++n)
+            smallestGain = std::min (smallestGain, gains[static_cast<size_t> (n)]);
 
         for (int c = 0; c < count; ++c)
-            channelData[c][i] = lookDelay[static_cast<size_t> (c)].step (channelData[c][i]) * gain;
+        {
+            auto* samples = channelData[c] + start;
+            lookDelay[static_cast<size_t> (c)].process (samples, length);
+            for (int n = 0; n < length; ++n)
+                samples[n] *= gains[static_cast<size_t> (n)];
+        }
     }
 
     grDb =

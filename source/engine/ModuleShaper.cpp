@@ -1,8 +1,10 @@
 #include "ClipShaped.h"
+#include "CpuFeatures.h"
 #include "FastMath.h"
 #include "Module.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <type_traits>
@@ -193,6 +195,103 @@ namespace
         return std::pow (10.0, decibels / 20.0);
     }
 
+    /** y[i] = fastTanh (samples[i] · drive) over a run, N samples to a vector of N doubles. */
+    template<typename Lanes, int N>
+    [[gnu::always_inline]] inline void tanhRun (const float* samples, double drive, double* y, int length) noexcept
+    {
+        auto i = 0;
+        for (; i + N <= length; i += N)
+        {
+            Lanes x;
+            for (int j = 0; j < N; ++j)
+                x[j] = samples[i + j];
+            x *= drive;
+            fastTanhInPlace (x);
+            for (int j = 0; j < N; ++j)
+                y[i + j] = x[j];
+        }
+        for (; i < length; ++i)
+            y[i] = fastTanh (samples[i] * drive);
+    }
+
+    void tanhRunInPairs (const float* samples, double drive, double* y, int length) noexcept
+    {
+        tanhRun<DoublePair, 2> (samples, drive, y, length);
+    }
+
+    using DoubleQuad = double __attribute__ ((vector_size (32)));
+
+    __attribute__ ((target ("avx"))) void tanhRunInQuads (const float* samples,
+                                                          double drive,
+                                                          double* y,
+                                                          int length) noexcept
+    {
+        tanhRun<DoubleQuad, 4> (samples, drive, y, length);
+    }
+
+    /** "Silk" without an emphasis pair, lane by lane the arithmetic of the sample loop for a fraction
+        of its instructions: over a run of samples first the curve, four or two samples to a vector,
+        then the DC blocker, both channels side by side. */
+    void shapeSilk (float* const* channelData,
+                    int numChannels,
+                    int numSamples,
+                    double drive,
+                    double trim,
+                    double dcCoefficient,
+                    std::array<double, 2>& previousInput,
+                    std::array<double, 2>& previousOutput,
+                    std::array<double, 2>& lastDriven) noexcept
+    {
+        constexpr int run = 256;
+        std::array<std::array<double, run>, 2> shaped;
+        for (int start = 0; start < numSamples; start += run)
+        {
+            const auto length = std::min (run, numSamples - start);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                const auto* samples = channelData[c] + start;
+                auto* y = shaped[static_cast<size_t> (c)].data();
+                if (cpuHasAvx)
+                    tanhRunInQuads (samples, drive, y, length);
+                else
+                    tanhRunInPairs (samples, drive, y, length);
+                lastDriven[static_cast<size_t> (c)] = samples[length - 1] * drive;
+            }
+
+            if (numChannels == 2)
+            {
+                using Bits = decltype (DoublePair {} < DoublePair {});
+                const auto magnitudeBits = std::bit_cast<Bits> (DoublePair { -0.0, -0.0 }) ^ -1;
+                DoublePair in { previousInput[0], previousInput[1] }, out { previousOutput[0], previousOutput[1] };
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto n = static_cast<size_t> (i);
+                    const DoublePair x { shaped[0][n], shaped[1][n] };
+                    const auto y = dcCoefficient * out + (x - in);
+                    const auto isTiny = std::bit_cast<DoublePair> (std::bit_cast<Bits> (y) & magnitudeBits) < tiny;
+                    out = std::bit_cast<DoublePair> (std::bit_cast<Bits> (y) & ~isTiny);
+                    in = x;
+                    const auto scaled = out * trim;
+                    channelData[0][start + i] = static_cast<float> (scaled[0]);
+                    channelData[1][start + i] = static_cast<float> (scaled[1]);
+                }
+                previousInput = { in[0], in[1] };
+                previousOutput = { out[0], out[1] };
+            }
+            else
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    const auto ch = static_cast<size_t> (c);
+                    for (int i = 0; i < length; ++i)
+                        channelData[c][start + i] = static_cast<float> (dcBlocked (shaped[ch][static_cast<size_t> (i)],
+                                                                                   previousInput[ch],
+                                                                                   previousOutput[ch],
+                                                                                   dcCoefficient) *
+                                                                        trim);
+                }
+        }
+    }
+
     /** A channel's emphasis pair around a sample loop, run over runs of samples, which costs it far
         less than sample by sample: coloured(i) colours the run that sample i starts (restoring the
         run before it), restored(i, y) holds the curve's output until the run is restored into the
@@ -287,6 +386,13 @@ void Module::processShaper (float* const* channelData, int numChannels, int numS
         const auto bias =
             model == valve || model == pentode ? std::clamp (static_cast<double> (params.asymmetry), 0.0, 1.0) : 0.0;
         constexpr auto antiAliased = isAntiAliased (model);
+
+        if constexpr (model == silk)
+            if (! stationEq && numChannels <= 2)
+            {
+                shapeSilk (channelData, numChannels, numSamples, drive, trim, dcCoeff, prevInput, dcOut, adaaPrev);
+                return;
+            }
 
         for (int c = 0; c < numChannels; ++c)
         {

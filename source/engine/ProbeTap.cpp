@@ -1,10 +1,13 @@
 #include "ProbeTap.h"
 
+#include "CpuFeatures.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace hx
 {
@@ -142,37 +145,70 @@ namespace
 
 namespace
 {
-    /** Two taps of the same design and phase of decimation in one vector of two doubles, lane by lane
-        the very arithmetic of Biquad::process and the decimator, for half the instructions. */
-    void pushPacked (ProbeTap& first,
-                     const float* firstSamples,
-                     ProbeTap& second,
-                     const float* secondSamples,
-                     int count)
+    // The vector of N doubles (an attribute cannot take a template argument).
+    template<int N> struct DoubleLanes;
+    template<> struct DoubleLanes<2>
     {
-        using Lanes = double __attribute__ ((vector_size (16)));
+        using Type = double __attribute__ ((vector_size (16)));
+        using Floats = float __attribute__ ((vector_size (8)));
+    };
+    template<> struct DoubleLanes<4>
+    {
+        using Type = double __attribute__ ((vector_size (32)));
+        using Floats = float __attribute__ ((vector_size (16)));
+    };
+
+    /** Up to N taps of the same design and phase of decimation in one vector of N doubles, lane by
+        lane the very arithmetic of Biquad::process and the decimator, for a fraction of the
+        instructions. Lanes beyond numTaps run a copy of the first tap and are dropped. */
+    template<int N>
+    [[gnu::always_inline]] inline void pushPackedLanes (ProbeTap* const* taps,
+                                                        const float* const* samples,
+                                                        int numTaps,
+                                                        int count) noexcept
+    {
+        using Lanes = typename DoubleLanes<N>::Type;
+        using Floats = typename DoubleLanes<N>::Floats;
         struct Stage
         {
             Lanes b0, b1, b2, a1, a2, s1, s2;
         };
 
-        std::array<Stage, ProbeTap::numStages> stages;
-        for (size_t k = 0; k < stages.size(); ++k)
+        std::array<ProbeTap*, N> lanes;
+        std::array<const float*, N> sources;
+        for (int j = 0; j < N; ++j)
         {
-            const auto& a = first.stages[k];
-            const auto& b = second.stages[k];
-            stages[k] = { Lanes { a.b0, b.b0 }, Lanes { a.b1, b.b1 }, Lanes { a.b2, b.b2 }, Lanes { a.a1, b.a1 },
-                          Lanes { a.a2, b.a2 }, Lanes { a.s1, b.s1 }, Lanes { a.s2, b.s2 } };
+            lanes[static_cast<size_t> (j)] = taps[j < numTaps ? j : 0];
+            sources[static_cast<size_t> (j)] = samples[j < numTaps ? j : 0];
         }
 
-        const auto factor = first.factor;
-        Lanes decimSum { first.decimSum, second.decimSum };
-        auto decimCount = first.decimCount;
-        const auto finiteOrZero = [] (float sample)
-        { return std::isfinite (sample) ? static_cast<double> (sample) : 0.0; };
+        std::array<Stage, ProbeTap::numStages> stages;
+        Lanes decimSum;
+        for (size_t k = 0; k < stages.size(); ++k)
+            for (int j = 0; j < N; ++j)
+            {
+                const auto& stage = lanes[static_cast<size_t> (j)]->stages[k];
+                stages[k].b0[j] = stage.b0;
+                stages[k].b1[j] = stage.b1;
+                stages[k].b2[j] = stage.b2;
+                stages[k].a1[j] = stage.a1;
+                stages[k].a2[j] = stage.a2;
+                stages[k].s1[j] = stage.s1;
+                stages[k].s2[j] = stage.s2;
+            }
+        for (int j = 0; j < N; ++j)
+            decimSum[j] = lanes[static_cast<size_t> (j)]->decimSum;
+
+        const auto factor = taps[0]->factor;
+        auto decimCount = taps[0]->decimCount;
         for (int i = 0; i < count; ++i)
         {
-            Lanes x { finiteOrZero (firstSamples[i]), finiteOrZero (secondSamples[i]) };
+            // A non-finite sample becomes 0: kept where its magnitude is at most the largest float.
+            Floats samplesNow;
+            for (int j = 0; j < N; ++j)
+                samplesNow[j] = sources[static_cast<size_t> (j)][i];
+            const auto isFinite = (samplesNow < 0.0f ? -samplesNow : samplesNow) <= std::numeric_limits<float>::max();
+            auto x = __builtin_convertvector((Floats) ((decltype (isFinite)) samplesNow & isFinite), Lanes);
             for (auto& stage : stages)
             {
                 const auto y = stage.b0 * x + stage.s1;
@@ -185,28 +221,41 @@ namespace
             if (++decimCount >= factor)
             {
                 const auto average = decimSum / static_cast<double> (factor);
-                first.ring.push (static_cast<float> (average[0]));
-                second.ring.push (static_cast<float> (average[1]));
+                for (int j = 0; j < numTaps; ++j)
+                    taps[j]->ring.push (static_cast<float> (average[j]));
                 decimSum = Lanes {};
                 decimCount = 0;
             }
         }
 
-        for (size_t k = 0; k < stages.size(); ++k)
+        for (int j = 0; j < numTaps; ++j)
         {
-            first.stages[k].s1 = stages[k].s1[0];
-            first.stages[k].s2 = stages[k].s2[0];
-            second.stages[k].s1 = stages[k].s1[1];
-            second.stages[k].s2 = stages[k].s2[1];
-            for (auto* stage : { &first.stages[k], &second.stages[k] })
+            auto& tap = *taps[j];
+            for (size_t k = 0; k < stages.size(); ++k)
             {
-                flushTiny (stage->s1);
-                flushTiny (stage->s2);
+                tap.stages[k].s1 = stages[k].s1[j];
+                tap.stages[k].s2 = stages[k].s2[j];
+                flushTiny (tap.stages[k].s1);
+                flushTiny (tap.stages[k].s2);
             }
+            tap.decimSum = decimSum[j];
+            tap.decimCount = decimCount;
         }
-        first.decimSum = decimSum[0];
-        second.decimSum = decimSum[1];
-        first.decimCount = second.decimCount = decimCount;
+    }
+
+    void pushPacked (ProbeTap* const* taps, const float* const* samples, int count) noexcept
+    {
+        pushPackedLanes<2> (taps, samples, 2, count);
+    }
+
+    /** Three or four taps in one vector of four doubles. Only AVX itself is enabled, not FMA, so
+        each multiply and add rounds as in the two-lane version. */
+    __attribute__ ((target ("avx"))) void pushPackedWide (ProbeTap* const* taps,
+                                                          const float* const* samples,
+                                                          int numTaps,
+                                                          int count) noexcept
+    {
+        pushPackedLanes<4> (taps, samples, numTaps, count);
     }
 
     bool sameDesignAndPhase (const ProbeTap& a, const ProbeTap& b)
@@ -215,6 +264,36 @@ namespace
         { return x.b0 == y.b0 && x.b1 == y.b1 && x.b2 == y.b2 && x.a1 == y.a1 && x.a2 == y.a2; };
         return a.factor == b.factor && a.decimCount == b.decimCount &&
                std::equal (a.stages.begin(), a.stages.end(), b.stages.begin(), sameDesign);
+    }
+
+    /** Up to four oversampled taps, each with the result of its own push. */
+    void pushGroup (ProbeTap* const* taps, const float* const* samples, int numTaps, int count) noexcept
+    {
+        if (cpuHasAvx && numTaps >= 3)
+        {
+            auto alike = true;
+            for (int j = 1; j < numTaps; ++j)
+                alike = alike && sameDesignAndPhase (*taps[0], *taps[j]);
+            if (alike)
+            {
+                pushPackedWide (taps, samples, numTaps, count);
+                return;
+            }
+        }
+
+        auto k = 0;
+        for (; k + 2 <= numTaps; k += 2)
+        {
+            if (sameDesignAndPhase (*taps[k], *taps[k + 1]))
+                pushPacked (taps + k, samples + k, count);
+            else if (taps[k]->factor == taps[k + 1]->factor)
+                pushTogether<2> (taps + k, samples + k, count);
+            else
+                for (int g = 0; g < 2; ++g)
+                    pushTogether<1> (taps + k + g, samples + k + g, count);
+        }
+        if (k < numTaps)
+            pushTogether<1> (taps + k, samples + k, count);
     }
 } // namespace
 
@@ -231,9 +310,10 @@ void ProbeTap::pushEach (ProbeTap* const* taps, const float* const* samples, int
             taps[k]->ring.push (std::isfinite (samples[k][i]) ? samples[k][i] : 0.0f);
     }
 
-    // The oversampled taps in pairs, and a last one alone.
-    std::array<ProbeTap*, 2> group {};
-    std::array<const float*, 2> groupSamples {};
+    // The oversampled taps in groups of up to four: four or three to a vector where the processor has
+    // the width, otherwise in pairs and a last one alone.
+    std::array<ProbeTap*, 4> group {};
+    std::array<const float*, 4> groupSamples {};
     int grouped = 0;
     for (int k = 0; k < numTaps; ++k)
     {
@@ -241,21 +321,15 @@ void ProbeTap::pushEach (ProbeTap* const* taps, const float* const* samples, int
             continue;
         group[static_cast<size_t> (grouped)] = taps[k];
         groupSamples[static_cast<size_t> (grouped)] = samples[k];
-        if (++grouped == 2)
+        if (++grouped == 4)
         {
-            if (sameDesignAndPhase (*group[0], *group[1]))
-                pushPacked (*group[0], groupSamples[0], *group[1], groupSamples[1], count);
-            else if (group[0]->factor == group[1]->factor)
-                pushTogether<2> (group.data(), groupSamples.data(), count);
-            else
-                for (int g = 0; g < 2; ++g)
-                    pushTogether<1> (group.data() + g, groupSamples.data() + g, count);
+            pushGroup (group.data(), groupSamples.data(), grouped, count);
             grouped = 0;
         }
     }
-    if (grouped == 1)
-        pushTogether<1> (group.data(), groupSamples.data(), count);
+    pushGroup (group.data(), groupSamples.data(), grouped, count);
 }
+
 bool ProbeTap::recordsLike (const ProbeTap& other) const noexcept
 {
     // Bit for bit: equal values of opposite zero sign could still record differently signed zeros.

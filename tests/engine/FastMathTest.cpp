@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 // The fast log10, 10^x and tanh against the library over their whole input ranges: every binary
 // exponent of a positive normal double for the logarithm, the whole of -300 .. 300 for the power,
@@ -126,5 +129,34 @@ TEST (FastTanh, KeepsTheSignOfZeroAndPassesNaN)
     EXPECT_TRUE (std::signbit (hx::fastTanh (-0.0)));
     EXPECT_FALSE (std::signbit (hx::fastTanh (0.0)));
     EXPECT_TRUE (std::isnan (hx::fastTanh (std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST (FastTanhPair, GivesTheBitsOfFastTanhInEachLane)
+{
+    // Every binary exponent with random mantissas and both signs, the edges of the range, and the
+    // special values; each in either lane beside a different partner.
+    std::mt19937_64 random (5);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0);
+    std::vector<double> inputs { 0.0,
+                                 -0.0,
+                                 hx::fastmath::tanhIsOneFrom,
+                                 std::nextafter (hx::fastmath::tanhIsOneFrom, 100.0),
+                                 std::numeric_limits<double>::denorm_min(),
+                                 std::numeric_limits<double>::max(),
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN() };
+    for (int exponent = -1074; exponent <= 1023; ++exponent)
+        for (int i = 0; i < 40; ++i)
+            inputs.push_back ((i % 2 == 0 ? 1.0 : -1.0) * std::ldexp (mantissa (random), exponent));
+
+    const auto bitsOf = [] (double x) { return std::bit_cast<std::uint64_t> (x); };
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const auto a = inputs[i], b = inputs[(i * 7919) % inputs.size()];
+        const auto pair = hx::fastTanhPair (hx::DoublePair { a, b });
+        ASSERT_EQ (bitsOf (pair[0]), bitsOf (hx::fastTanh (a))) << "x = " << a;
+        ASSERT_EQ (bitsOf (pair[1]), bitsOf (hx::fastTanh (b))) << "x = " << b;
+    }
 }
 } // namespace

@@ -73,4 +73,48 @@ TEST (ProbeTapEach, RecordsWhatEachTapRecordsAlone)
         }
     }
 }
+
+// Three or four taps in one phase share a wider vector where the processor has one: 3 and 4 fill one
+// such group, 7 one of each.
+TEST (ProbeTapEach, AlikeTapsInWideGroupsRecordWhatEachRecordsAlone)
+{
+    for (const int numTaps : { 3, 4, 7 })
+    {
+        std::vector<hx::ProbeTap> together (static_cast<size_t> (numTaps)), alone (static_cast<size_t> (numTaps));
+        std::vector<std::vector<float>> inputs;
+        for (int k = 0; k < numTaps; ++k)
+        {
+            together[static_cast<size_t> (k)].prepare (44100.0, 8);
+            alone[static_cast<size_t> (k)].prepare (44100.0, 8);
+            inputs.push_back (noise (3000, static_cast<unsigned> (k + 11)));
+        }
+        inputs[2][500] = std::numeric_limits<float>::quiet_NaN();
+
+        const int blockLengths[] { 512, 3, 64, 1 };
+        for (int start = 0, b = 0; start < 3000; ++b)
+        {
+            const auto length = std::min (blockLengths[b % 4], 3000 - start);
+            std::vector<hx::ProbeTap*> taps;
+            std::vector<const float*> samples;
+            for (int k = 0; k < numTaps; ++k)
+            {
+                const auto i = static_cast<size_t> (k);
+                taps.push_back (&together[i]);
+                samples.push_back (inputs[i].data() + start);
+                alone[i].push (inputs[i].data() + start, length);
+            }
+            hx::ProbeTap::pushEach (taps.data(), samples.data(), numTaps, length);
+            start += length;
+        }
+
+        for (size_t k = 0; k < static_cast<size_t> (numTaps); ++k)
+        {
+            ASSERT_EQ (together[k].ring.writeIndex(), alone[k].ring.writeIndex()) << numTaps << " taps, tap " << k;
+            for (int i = 0; i < hx::ProbeRing::size; ++i)
+                ASSERT_EQ (together[k].ring.sampleAt (i), alone[k].ring.sampleAt (i))
+                    << numTaps << " taps, tap " << k << ", slot " << i;
+            EXPECT_TRUE (together[k].recordsLike (alone[k])) << numTaps << " taps, tap " << k;
+        }
+    }
+}
 } // namespace

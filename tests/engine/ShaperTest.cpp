@@ -668,4 +668,21 @@ TEST_P (ShaperEveryModel, SilenceAfterALoudBurstDecaysToExactZero)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllModels, ShaperEveryModel, testing::Range (-1, 10), modelCaseName);
+
+// "Silk" without an emphasis pair runs two samples to a vector and both channels side by side: a
+// stereo block, an odd block length or a mono block must give each channel what any other gives.
+TEST (ShaperSilk, PlainPathGivesTheSameSamplesInStereoMonoAndAnyBlock)
+{
+    const auto left = loudMaterial (12000, 3), right = loudMaterial (12000, 4);
+    Saturator monoLeft (silk, 18.0), monoRight (silk, 18.0);
+    const auto expectedLeft = monoLeft.run (left, 4096), expectedRight = monoRight.run (right, 4096);
+    for (const int blockSize : { 1, 7, 511, 4096 })
+    {
+        Saturator stereo (silk, 18.0, defaultRate, 2);
+        auto l = left, r = right;
+        stereo.runStereo (l, r, blockSize);
+        EXPECT_TRUE (identical (l, expectedLeft)) << "left, blocks of " << blockSize;
+        EXPECT_TRUE (identical (r, expectedRight)) << "right, blocks of " << blockSize;
+    }
+}
 } // namespace

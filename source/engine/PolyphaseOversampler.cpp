@@ -1,0 +1,362 @@
+#include "PolyphaseOversampler.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace hx
+{
+namespace
+{
+    using Lanes = PolyphaseOversampler::Lanes;
+    using Filter = PolyphaseOversampler::Filter;
+    using LaneMask = int __attribute__ ((vector_size (16)));
+
+    // JUCE's design at maximum quality: stage n's transition width (the first stage's halved) and
+    // stopband, up and down.
+    constexpr float transitionUp = 0.10f, transitionDown = 0.12f;
+    constexpr float stopbandUpDb = -90.0f, stopbandDownDb = -75.0f, stopbandStepDb = 10.0f;
+
+    // JUCE's fractional delay is at least this long (a Thiran allpass is poor below it), and its
+    // delay line holds up to 8 samples.
+    constexpr float shortestFractionalDelay = 0.618f;
+    constexpr float longestDelay = 8.0f;
+
+    // Filter states this small become exact zeros after each block, as juce::dsp snaps them.
+    constexpr float snapLimit = 1.0e-8f;
+
+    Filter designFilter (float transitionWidth, float stopbandDb)
+    {
+        const auto structure =
+            juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (transitionWidth,
+                                                                                            stopbandDb);
+
+        // The delayed path's first section is the one-sample delay itself, which the polyphase
+        // interleaving provides; only the allpasses after it filter.
+        const auto direct = structure.directPath.size();
+        const auto delayed = structure.delayedPath.size() - 1;
+        jassert (direct == delayed || direct == delayed + 1);
+        jassert (direct <= Filter::maxSteps);
+
+        Filter filter;
+        filter.pairedSteps = delayed;
+        filter.hasDirectOnlyStep = direct > delayed;
+        for (int n = 0; n < direct; ++n)
+        {
+            const auto d = structure.directPath.getObjectPointer (n)->coefficients[0];
+            const auto p = n < delayed ? structure.delayedPath.getObjectPointer (n + 1)->coefficients[0] : 0.0f;
+            filter.alpha[static_cast<size_t> (n)] = Lanes { d, d, p, p };
+        }
+        return filter;
+    }
+
+    /** One step of a first-order allpass section, JUCE's arithmetic lane by lane. */
+    inline Lanes allpass (Lanes x, Lanes alpha, Lanes& state) noexcept
+    {
+        const auto output = alpha * x + state;
+        state = x - alpha * output;
+        return output;
+    }
+
+    /** Both paths of both channels through a stage's allpass chain; state holds the chain's states. */
+    inline Lanes runChain (const Filter& filter, Lanes* state, Lanes x) noexcept
+    {
+        for (int n = 0; n < filter.pairedSteps; ++n)
+            x = allpass (x, filter.alpha[static_cast<size_t> (n)], state[n]);
+        if (filter.hasDirectOnlyStep)
+        {
+            // The delayed lanes of this step run on a zero coefficient and are dropped.
+            const auto n = filter.pairedSteps;
+            const auto y = allpass (x, filter.alpha[static_cast<size_t> (n)], state[n]);
+            constexpr LaneMask directLanes { -1, -1, 0, 0 };
+            x = std::bit_cast<Lanes> ((std::bit_cast<LaneMask> (y) & directLanes) |
+                                      (std::bit_cast<LaneMask> (x) & ~directLanes));
+        }
+        return x;
+    }
+
+    void snapToZero (Filter& filter) noexcept
+    {
+#if JUCE_INTEL
+        for (auto& state : filter.state)
+        {
+            const auto keep = (state < -snapLimit) | (state > snapLimit);
+            state = std::bit_cast<Lanes> (std::bit_cast<LaneMask> (state) & keep);
+        }
+#else
+        juce::ignoreUnused (filter);
+#endif
+    }
+
+    /** Puts back the right channel's lanes of the states, from before a mono block. */
+    void keepRightLanes (Filter& filter, const std::array<Lanes, Filter::maxSteps>& before) noexcept
+    {
+        for (size_t n = 0; n < before.size(); ++n)
+        {
+            filter.state[n][1] = before[n][1];
+            filter.state[n][3] = before[n][3];
+        }
+    }
+
+    /** Host-rate frames of two planar channels; and the oversampled pairs of frames there. */
+    struct Planar
+    {
+        float* left;
+        float* right;
+
+        Lanes frameTwice (int i) const noexcept { return Lanes { left[i], right[i], left[i], right[i] }; }
+        Lanes framePair (int i) const noexcept
+        {
+            return Lanes { left[2 * i], right[2 * i], left[2 * i + 1], right[2 * i + 1] };
+        }
+        void setFrame (int i, Lanes frame) const noexcept
+        {
+            left[i] = frame[0];
+            right[i] = frame[1];
+        }
+        void setFramePair (int i, Lanes frames) const noexcept
+        {
+            left[2 * i] = frames[0];
+            right[2 * i] = frames[1];
+            left[2 * i + 1] = frames[2];
+            right[2 * i + 1] = frames[3];
+        }
+    };
+
+    /** The same frames interleaved, left then right: a pair of frames is one vector. */
+    struct Interleaved
+    {
+        float* data;
+
+        Lanes frameTwice (int i) const noexcept
+        {
+            return Lanes { data[2 * i], data[2 * i + 1], data[2 * i], data[2 * i + 1] };
+        }
+        Lanes framePair (int i) const noexcept
+        {
+            Lanes frames;
+            std::memcpy (&frames, data + 4 * i, sizeof (frames));
+            return frames;
+        }
+        void setFrame (int i, Lanes frame) const noexcept
+        {
+            data[2 * i] = frame[0];
+            data[2 * i + 1] = frame[1];
+        }
+        void setFramePair (int i, Lanes frames) const noexcept { std::memcpy (data + 4 * i, &frames, sizeof (frames)); }
+    };
+
+    /** Doubles numFrames frames: each input frame through the direct path gives the even output
+        frame, through the delayed path the odd one. */
+    template<typename Source, typename Destination>
+    void upsample (Filter& filter, Source source, Destination destination, int numFrames) noexcept
+    {
+        auto state = filter.state;
+        for (int i = 0; i < numFrames; ++i)
+            destination.setFramePair (i, runChain (filter, state.data(), source.frameTwice (i)));
+        filter.state = state;
+        snapToZero (filter);
+    }
+
+    /** Halves 2 · numFrames frames: the direct path's output of the even frame plus the delayed path's
+        output of the odd frame before it, halved. */
+    template<typename Source, typename Destination>
+    void downsample (Filter& filter,
+                     std::array<float, 2>& delayedOut,
+                     Source source,
+                     Destination destination,
+                     int numFrames) noexcept
+    {
+        auto state = filter.state;
+        Lanes previous { delayedOut[0], delayedOut[1], 0.0f, 0.0f };
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto paths = runChain (filter, state.data(), source.framePair (i));
+            destination.setFrame (i, (previous + paths) * 0.5f);
+            previous = Lanes { paths[2], paths[3], 0.0f, 0.0f };
+        }
+        delayedOut = { previous[0], previous[1] };
+        filter.state = state;
+        snapToZero (filter);
+    }
+} // namespace
+
+void PolyphaseOversampler::prepare (int numStages, int maxBlockSize)
+{
+    numStages = std::clamp (numStages, 0, 4);
+    maxBlockSize = std::max (maxBlockSize, 1);
+
+    stages.assign (static_cast<size_t> (numStages), {});
+    for (int n = 0; n < numStages; ++n)
+    {
+        auto& stage = stages[static_cast<size_t> (n)];
+        const auto widthScale = n == 0 ? 0.5f : 1.0f;
+        stage.upFilter =
+            designFilter (transitionUp * widthScale, stopbandUpDb + stopbandStepDb * static_cast<float> (n));
+        stage.downFilter =
+            designFilter (transitionDown * widthScale, stopbandDownDb + stopbandStepDb * static_cast<float> (n));
+        // The last stage writes to the oversampled channels instead.
+        const auto framesOut = n + 1 < numStages ? static_cast<size_t> (maxBlockSize) << (n + 1) : 0;
+        stage.output.assign (2 * framesOut, 0.0f);
+    }
+    spareChannel.assign (2 * static_cast<size_t> (maxBlockSize), 0.0f);
+    for (auto& channel : oversampled)
+        channel.assign (static_cast<size_t> (maxBlockSize) << numStages, 0.0f);
+
+    // The latency exactly as JUCE works it out: its own figure for the filters, then the fractional
+    // delay that makes the total a whole number of samples.
+    const auto filterLatency =
+        juce::dsp::Oversampling<float> (2,
+                                        static_cast<size_t> (numStages),
+                                        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                        true,
+                                        false)
+            .getLatencyInSamples();
+    auto fractionalDelay = 1.0f - (filterLatency - std::floor (filterLatency));
+    if (fractionalDelay == 1.0f)
+        fractionalDelay = 0.0f;
+    else if (fractionalDelay < shortestFractionalDelay)
+        fractionalDelay += 1.0f;
+    latency = filterLatency + fractionalDelay;
+
+    // The delay line's split into whole and fractional part, then its Thiran coefficient. The delay
+    // lies below two samples, so the whole part always ends at 0: the allpass runs on the newest
+    // input and the one before.
+    const auto delay = std::clamp (fractionalDelay, 0.0f, longestDelay);
+    auto delayWhole = static_cast<int> (std::floor (delay));
+    auto delayFraction = delay - static_cast<float> (delayWhole);
+    if (delayFraction < shortestFractionalDelay && delayWhole >= 1)
+    {
+        delayFraction++;
+        delayWhole--;
+    }
+    jassert (delayWhole == 0);
+    hasFractionalDelay = fractionalDelay > 0.0f && delayFraction != 0.0f;
+    thiranAlpha = (1.0f - delayFraction) / (1.0f + delayFraction);
+
+    reset();
+}
+
+void PolyphaseOversampler::reset() noexcept
+{
+    for (auto& stage : stages)
+    {
+        stage.upFilter.state = {};
+        stage.downFilter.state = {};
+        stage.delayedOut = {};
+    }
+    thiranPreviousIn = {};
+    thiranPreviousOut = {};
+    for (auto& stage : stages)
+        std::fill (stage.output.begin(), stage.output.end(), 0.0f);
+    for (auto& channel : oversampled)
+        std::fill (channel.begin(), channel.end(), 0.0f);
+}
+
+std::array<float*, 2> PolyphaseOversampler::up (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (stages.empty())
+        return { channels[0], numChannels > 1 ? channels[1] : nullptr };
+
+    // A mono block through stereo filters goes as through JUCE's: the first stage filters the one
+    // channel and leaves the other's state and output as they were, the later stages filter both.
+    // Here the first stage's right lanes work on a copy of the left, then are put back.
+    const auto mono = numChannels < 2;
+    auto& first = stages.front();
+    const auto firstFrames = 2 * numSamples;
+    const auto keptState = first.upFilter.state;
+    if (mono && stages.size() > 1)
+        for (int i = 0; i < firstFrames; ++i)
+            spareChannel[static_cast<size_t> (i)] = first.output[static_cast<size_t> (2 * i + 1)];
+
+    const auto last = static_cast<int> (stages.size()) - 1;
+    const Planar host { channels[0], mono ? channels[0] : channels[1] };
+    const Planar out { oversampled[0].data(), oversampled[1].data() };
+    auto frames = numSamples;
+    for (int n = 0; n <= last; ++n)
+    {
+        auto& filter = stages[static_cast<size_t> (n)].upFilter;
+        const Interleaved stageOut { stages[static_cast<size_t> (n)].output.data() };
+        const Interleaved stageIn { n > 0 ? stages[static_cast<size_t> (n - 1)].output.data() : nullptr };
+        if (n == 0 && n == last)
+            upsample (filter, host, out, frames);
+        else if (n == 0)
+            upsample (filter, host, stageOut, frames);
+        else if (n == last)
+            upsample (filter, stageIn, out, frames);
+        else
+            upsample (filter, stageIn, stageOut, frames);
+
+        if (n == 0 && mono)
+        {
+            keepRightLanes (filter, keptState);
+            if (last > 0)
+                for (int i = 0; i < firstFrames; ++i)
+                    first.output[static_cast<size_t> (2 * i + 1)] = spareChannel[static_cast<size_t> (i)];
+        }
+        frames *= 2;
+    }
+
+    return { oversampled[0].data(), mono ? nullptr : oversampled[1].data() };
+}
+
+void PolyphaseOversampler::down (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (stages.empty())
+        return;
+
+    // As up: a mono block leaves the first stage's right lanes as they were; the right output of
+    // that stage goes to a spare channel.
+    const auto mono = numChannels < 2;
+    auto& first = stages.front();
+    const auto keptState = first.downFilter.state;
+    const auto keptDelayedOut = first.delayedOut[1];
+
+    const auto last = static_cast<int> (stages.size()) - 1;
+    const Planar host { channels[0], mono ? spareChannel.data() : channels[1] };
+    const Planar in { oversampled[0].data(), oversampled[1].data() };
+    for (int n = last; n >= 0; --n)
+    {
+        auto& stage = stages[static_cast<size_t> (n)];
+        const auto frames = numSamples << n;
+        const Interleaved stageIn { stage.output.data() };
+        const Interleaved stageOut { n > 0 ? stages[static_cast<size_t> (n - 1)].output.data() : nullptr };
+        if (n == 0 && n == last)
+            downsample (stage.downFilter, stage.delayedOut, in, host, frames);
+        else if (n == 0)
+            downsample (stage.downFilter, stage.delayedOut, stageIn, host, frames);
+        else if (n == last)
+            downsample (stage.downFilter, stage.delayedOut, in, stageOut, frames);
+        else
+            downsample (stage.downFilter, stage.delayedOut, stageIn, stageOut, frames);
+    }
+    if (mono)
+    {
+        keepRightLanes (first.downFilter, keptState);
+        first.delayedOut[1] = keptDelayedOut;
+    }
+
+    if (! hasFractionalDelay)
+        return;
+
+    // y[n] = x[n − 1] + alpha · (x[n] − y[n − 1]), JUCE's delay line at a whole part of 0.
+    for (int c = 0; c < std::min (numChannels, 2); ++c)
+    {
+        const auto ch = static_cast<size_t> (c);
+        auto* samples = channels[c];
+        auto previousIn = thiranPreviousIn[ch], previousOut = thiranPreviousOut[ch];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = samples[i];
+            previousOut = previousIn + thiranAlpha * (x - previousOut);
+            previousIn = x;
+            samples[i] = previousOut;
+        }
+        thiranPreviousIn[ch] = previousIn;
+        thiranPreviousOut[ch] = previousOut;
+    }
+}
+} // namespace hx
