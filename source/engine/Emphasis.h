@@ -39,6 +39,11 @@ public:
     double m1 = 0.0;         // weight of the band-pass output
     double m2 = 0.0;         // weight of the low-pass output
     double directGain = 1.0; // weight of the current input sample in the output: m0 + m1·a2 + m2·a3
+    // 1 / directGain, rounded once at design time: the inverse multiplies by it rather than divide,
+    // a division being the slowest step of its recursion. Its output then differs from a division's
+    // by an ulp or two per section, far below anything audible (and pre then restore still gives
+    // back the input to rounding error).
+    double inverseDirectGain = 1.0;
     double ic1eq = 0.0;
     double ic2eq = 0.0;
 
@@ -68,10 +73,11 @@ public:
     }
 
     /** Undoes processForward of a section with the same coefficients: given what that section
-        produced, returns what it was fed. Its own states then follow the forward section's exactly. */
+        produced, returns what it was fed, to rounding. Its own states then follow the forward
+        section's. */
     double processInverse (double y) noexcept
     {
-        const auto x = (y - m1 * bandFromStates() - m2 * lowFromStates()) / directGain;
+        const auto x = (y - m1 * bandFromStates() - m2 * lowFromStates()) * inverseDirectGain;
         advance (x);
         return x;
     }

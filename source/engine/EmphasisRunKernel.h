@@ -27,7 +27,7 @@ template<typename Vector, std::size_t... lane>
 }
 
 /** vectors × lanes consecutive sections; section v·lanes + l sits in lane l of vector v. Lanes
-    past the last section hold a pass-through (directGain 1, everything else 0) that is never
+    past the last section hold a pass-through (directGain 1 and its inverse, everything else 0) that is never
     read back. */
 template<int lanes, int vectors> struct SectionChain
 {
@@ -41,7 +41,7 @@ template<int lanes, int vectors> struct SectionChain
         {
             const auto i = static_cast<std::size_t> (v);
             a1[i] = a2[i] = a3[i] = m1[i] = m2[i] = ic1[i] = ic2[i] = out[i] = Values {};
-            directGain[i] = broadcast<Values> (1.0, laneIndices);
+            directGain[i] = inverseDirectGain[i] = broadcast<Values> (1.0, laneIndices);
             for (int l = 0; l < lanes; ++l)
             {
                 if (v * lanes + l >= numSections)
@@ -53,6 +53,7 @@ template<int lanes, int vectors> struct SectionChain
                 m1[i][l] = section.m1;
                 m2[i][l] = section.m2;
                 directGain[i][l] = section.directGain;
+                inverseDirectGain[i][l] = section.inverseDirectGain;
                 ic1[i][l] = section.ic1eq;
                 ic2[i][l] = section.ic2eq;
             }
@@ -85,7 +86,7 @@ template<int lanes, int vectors> struct SectionChain
     {
         const auto band = a1[v] * ic1[v] - a2[v] * ic2[v];
         const auto low = ic2[v] + a2[v] * ic1[v] - a3[v] * ic2[v];
-        const auto x = inverse ? (in - m1[v] * band - m2[v] * low) / directGain[v] : in;
+        const auto x = inverse ? (in - m1[v] * band - m2[v] * low) * inverseDirectGain[v] : in;
         const auto y = inverse ? x : directGain[v] * in + m1[v] * band + m2[v] * low;
 
         const auto u = x - ic2[v];
@@ -132,7 +133,7 @@ template<int lanes, int vectors> struct SectionChain
         return Masks { static_cast<long long> (lane)... };
     }
 
-    std::array<Values, vectors> a1, a2, a3, m1, m2, directGain, ic1, ic2;
+    std::array<Values, vectors> a1, a2, a3, m1, m2, directGain, inverseDirectGain, ic1, ic2;
     std::array<Values, vectors> out; // each lane's output in the last step
 };
 
