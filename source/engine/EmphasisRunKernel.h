@@ -40,18 +40,19 @@ template<int lanes, int vectors> struct SectionChain
         for (int v = 0; v < vectors; ++v)
         {
             const auto i = static_cast<std::size_t> (v);
-            a1[i] = a2[i] = a3[i] = m1[i] = m2[i] = ic1[i] = ic2[i] = out[i] = Values {};
+            stateWeight1[i] = stateWeight2[i] = twoA1MinusOne[i] = twoA2[i] = twoA3[i] = Values {};
+            ic1[i] = ic2[i] = out[i] = Values {};
             directGain[i] = inverseDirectGain[i] = broadcast<Values> (1.0, laneIndices);
             for (int l = 0; l < lanes; ++l)
             {
                 if (v * lanes + l >= numSections)
                     break;
                 const auto& section = *sections[v * lanes + l];
-                a1[i][l] = section.a1;
-                a2[i][l] = section.a2;
-                a3[i][l] = section.a3;
-                m1[i][l] = section.m1;
-                m2[i][l] = section.m2;
+                stateWeight1[i][l] = section.stateWeight1;
+                stateWeight2[i][l] = section.stateWeight2;
+                twoA1MinusOne[i][l] = section.twoA1MinusOne;
+                twoA2[i][l] = section.twoA2;
+                twoA3[i][l] = section.twoA3;
                 directGain[i][l] = section.directGain;
                 inverseDirectGain[i][l] = section.inverseDirectGain;
                 ic1[i][l] = section.ic1eq;
@@ -84,14 +85,13 @@ template<int lanes, int vectors> struct SectionChain
     template<bool inverse, bool allActive>
     [[gnu::always_inline]] inline Values step (std::size_t v, const Values& in, const Masks& active) noexcept
     {
-        const auto band = a1[v] * ic1[v] - a2[v] * ic2[v];
-        const auto low = ic2[v] + a2[v] * ic1[v] - a3[v] * ic2[v];
-        const auto x = inverse ? (in - m1[v] * band - m2[v] * low) * inverseDirectGain[v] : in;
-        const auto y = inverse ? x : directGain[v] * in + m1[v] * band + m2[v] * low;
+        const auto fromStates = stateWeight1[v] * ic1[v];
+        const auto x = inverse ? (in - fromStates - stateWeight2[v] * ic2[v]) * inverseDirectGain[v] : in;
+        const auto y = inverse ? x : directGain[v] * in + fromStates + stateWeight2[v] * ic2[v];
 
         const auto u = x - ic2[v];
-        const auto nextIc1 = settled (2.0 * (a1[v] * ic1[v] + a2[v] * u) - ic1[v]);
-        const auto nextIc2 = settled (2.0 * (ic2[v] + a2[v] * ic1[v] + a3[v] * u) - ic2[v]);
+        const auto nextIc1 = settled (twoA1MinusOne[v] * ic1[v] + twoA2[v] * u);
+        const auto nextIc2 = settled (ic2[v] + twoA2[v] * ic1[v] + twoA3[v] * u);
         if constexpr (allActive)
         {
             ic1[v] = nextIc1;
@@ -133,7 +133,8 @@ template<int lanes, int vectors> struct SectionChain
         return Masks { static_cast<long long> (lane)... };
     }
 
-    std::array<Values, vectors> a1, a2, a3, m1, m2, directGain, inverseDirectGain, ic1, ic2;
+    std::array<Values, vectors> stateWeight1, stateWeight2, twoA1MinusOne, twoA2, twoA3;
+    std::array<Values, vectors> directGain, inverseDirectGain, ic1, ic2;
     std::array<Values, vectors> out; // each lane's output in the last step
 };
 
