@@ -107,23 +107,33 @@ template<int lanes, int vectors> struct SectionChain
 
     /** Step i of a run of numSamples: section s takes sample i - s, which section s - 1 finished
         in the step before (section 0 takes x, sample i). Vectors go last to first so that each
-        still sees what the one before it gave in the previous step. */
+        still sees what the one before it gave in the previous step. Unless every lane is known to
+        be in the run, a vector with no lane in it is skipped (its output only ever reaches lanes
+        outside the run too), and only one with lanes on both sides pays for the masks. */
     template<bool inverse, bool allActive>
     [[gnu::always_inline]] inline void advance (int i, double x, int numSamples) noexcept
     {
         for (int v = vectors - 1; v >= 0; --v)
         {
             const auto k = static_cast<std::size_t> (v);
+            const auto newest = i - v * lanes;        // the sample lane 0 takes
+            const auto oldest = newest - (lanes - 1); // the sample the last lane takes
+            if (! allActive && (newest < 0 || oldest >= numSamples))
+                continue;
+
             const auto before = v == 0 ? broadcast<Values> (x, laneIndices) : out[k - 1];
             const auto in = shiftedIn (before, out[k], laneIndices);
-            Masks active {};
-            if constexpr (! allActive)
+            if (allActive || (oldest >= 0 && newest < numSamples))
             {
-                const auto sample =
-                    broadcast<Masks> (static_cast<long long> (i - v * lanes), laneIndices) - laneOffsets (laneIndices);
-                active = sample >= 0 && sample < static_cast<long long> (numSamples);
+                out[k] = step<inverse, true> (k, in, Masks {});
             }
-            out[k] = step<inverse, allActive> (k, in, active);
+            else
+            {
+                const auto sample = broadcast<Masks> (static_cast<long long> (newest), laneIndices) -
+                                    laneOffsets (laneIndices);
+                const Masks active = sample >= 0 && sample < static_cast<long long> (numSamples);
+                out[k] = step<inverse, false> (k, in, active);
+            }
         }
     }
 
