@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -20,22 +21,28 @@ namespace
     using Masks2 = long long __attribute__ ((vector_size (16)));
     using Masks4 = long long __attribute__ ((vector_size (32)));
     using Masks8 = long long __attribute__ ((vector_size (64)));
+    using Unsigned2 = unsigned long long __attribute__ ((vector_size (16)));
+    using Unsigned4 = unsigned long long __attribute__ ((vector_size (32)));
+    using Unsigned8 = unsigned long long __attribute__ ((vector_size (64)));
 
     template<int lanes> struct LaneTypes;
     template<> struct LaneTypes<2>
     {
         using Values = Values2;
         using Masks = Masks2;
+        using Unsigned = Unsigned2;
     };
     template<> struct LaneTypes<4>
     {
         using Values = Values4;
         using Masks = Masks4;
+        using Unsigned = Unsigned4;
     };
     template<> struct LaneTypes<8>
     {
         using Values = Values8;
         using Masks = Masks8;
+        using Unsigned = Unsigned8;
     };
 
     // One kernel per instruction set. Neither wide target enables fma, and the file is compiled
@@ -43,6 +50,7 @@ namespace
     // Emphasis rounds twice, and every kernel must give the scalar sections' bits.
     namespace sse2
     {
+        constexpr bool hasSigned64Compare = false; // SSE4.2 brought it
 #include "EmphasisRunKernel.h"
 
         void run (Emphasis* const* sections, int numSections, double* samples, int numSamples, bool inverse) noexcept
@@ -55,6 +63,7 @@ namespace
 #pragma GCC target("avx2")
     namespace avx2
     {
+        constexpr bool hasSigned64Compare = true;
 #include "EmphasisRunKernel.h"
 
         void run (Emphasis* const* sections, int numSections, double* samples, int numSamples, bool inverse) noexcept
@@ -70,6 +79,7 @@ namespace
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw,no-fma")
     namespace avx512
     {
+        constexpr bool hasSigned64Compare = true;
 #include "EmphasisRunKernel.h"
 
         void run (Emphasis* const* sections, int numSections, double* samples, int numSamples, bool inverse) noexcept

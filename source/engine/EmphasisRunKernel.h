@@ -2,8 +2,8 @@
 // instruction set, each time inside a namespace of its own and a `#pragma GCC target` region, so that
 // every function here, the comparisons in the helpers included, is compiled for that set. (Helpers
 // compiled for the baseline and only inlined into a wider kernel would have their 512-bit comparisons
-// split into scalar ones first.) No include guard, on purpose; the includer provides LaneTypes and the
-// standard headers.
+// split into scalar ones first.) No include guard, on purpose; the includer provides LaneTypes, the
+// standard headers and hasSigned64Compare (whether the set compares 64-bit integers in one instruction).
 
 // A chain longer than this many vectors runs as several shorter chains, one after the other:
 // four vectors already keep the loop busy on throughput rather than waiting on a recursion, and
@@ -33,6 +33,7 @@ template<int lanes, int vectors> struct SectionChain
 {
     using Values = typename LaneTypes<lanes>::Values;
     using Masks = typename LaneTypes<lanes>::Masks;
+    using Unsigned = typename LaneTypes<lanes>::Unsigned;
     static constexpr auto laneIndices = std::make_index_sequence<lanes> {};
 
     [[gnu::always_inline]] inline void load (Emphasis* const* sections, int numSections) noexcept
@@ -73,10 +74,25 @@ template<int lanes, int vectors> struct SectionChain
 
     [[gnu::always_inline]] static inline Values settled (const Values& state) noexcept
     {
-        // Emphasis::settled, lane by lane; the magnitude by clearing the sign bits.
-        constexpr long long signBit = static_cast<long long> (1ULL << 63);
-        const auto magnitude = (Values) ((Masks) state & broadcast<Masks> (~signBit, laneIndices));
-        return magnitude >= 1e-30 && magnitude <= std::numeric_limits<double>::max() ? state : Values {};
+        // Emphasis::settled, lane by lane. The bit patterns of non-negative doubles are ordered as
+        // their values, with infinity and NaN above the largest finite one, so the range test is
+        // one on the magnitude's bits: offset by 2^63 − bits(floor), those in range are the
+        // integers up to 2^63 + bits(max) − bits(floor) as signed numbers, one comparison.
+        constexpr auto signBit = 1ULL << 63;
+        constexpr auto floorBits = std::bit_cast<unsigned long long> (1e-30);
+        constexpr auto maxBits = std::bit_cast<unsigned long long> (std::numeric_limits<double>::max());
+        if constexpr (hasSigned64Compare)
+        {
+            const auto magnitudeBits = (Unsigned) state & broadcast<Unsigned> (~signBit, laneIndices);
+            const auto shifted = (Masks) (magnitudeBits + broadcast<Unsigned> (signBit - floorBits, laneIndices));
+            const auto inRange = shifted <= static_cast<long long> (maxBits - floorBits + signBit);
+            return (Values) ((Masks) inRange & (Masks) state);
+        }
+        else
+        {
+            const auto magnitude = (Values) ((Unsigned) state & broadcast<Unsigned> (~signBit, laneIndices));
+            return magnitude >= 1e-30 && magnitude <= std::numeric_limits<double>::max() ? state : Values {};
+        }
     }
 
     /** One step of vector v: Emphasis::processForward or processInverse in every lane. Unless
