@@ -5,10 +5,10 @@
 // split into scalar ones first.) No include guard, on purpose; the includer provides LaneTypes, the
 // standard headers and hasSigned64Compare (whether the set compares 64-bit integers in one instruction).
 
-// A chain longer than this many vectors runs as several shorter chains, one after the other:
-// four vectors already keep the loop busy on throughput rather than waiting on a recursion, and
-// more would only spill states out of the registers.
-constexpr int maxVectors = 4;
+// A chain longer than this many vectors runs as several shorter chains, one after the other. One
+// long chain pays for its start and end once and gives the most recursions to overlap; past five
+// vectors, though, its states no longer fit the registers (nine runs slower than five or six).
+constexpr int maxVectors = 5;
 
 template<typename Vector, typename Scalar, std::size_t... lane>
 [[gnu::always_inline]] inline Vector broadcast (Scalar x, std::index_sequence<lane...>) noexcept
