@@ -27,8 +27,8 @@ template<typename Vector, std::size_t... lane>
 }
 
 /** vectors × lanes consecutive sections; section v·lanes + l sits in lane l of vector v. Lanes
-    past the last section hold a pass-through (directGain 1 and its inverse, everything else 0) that is never
-    read back. */
+    past the last section hold a pass-through (directGain and its inverse 1, everything else 0)
+    that is never read back. */
 template<int lanes, int vectors> struct SectionChain
 {
     using Values = typename LaneTypes<lanes>::Values;
