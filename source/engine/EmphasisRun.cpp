@@ -59,6 +59,7 @@ namespace
         }
     } // namespace sse2
 
+#if defined(__x86_64__) || defined(__i386__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
     namespace avx2
@@ -89,25 +90,33 @@ namespace
     } // namespace avx512
 #pragma GCC pop_options
 
-    const std::array<SectionRunKernel, 3>& kernels() noexcept
+    std::array<SectionRunKernel, 3> listKernels() noexcept
     {
-        static const std::array<SectionRunKernel, 3> list = []
-        {
-            __builtin_cpu_init(); // the feature tests below may run before the constructors that set it up
-            const bool hasAvx512 = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
-                                   __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
-            return std::array<SectionRunKernel, 3> {
-                SectionRunKernel { "avx512", hasAvx512, avx512::run },
-                SectionRunKernel { "avx2", __builtin_cpu_supports ("avx2") != 0, avx2::run },
-                SectionRunKernel { "sse2", true, sse2::run },
-            };
-        }();
+        __builtin_cpu_init(); // the feature tests below may run before the constructors that set it up
+        const bool hasAvx512 = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
+                               __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512bw");
+        return {
+            SectionRunKernel { "avx512", hasAvx512, avx512::run },
+            SectionRunKernel { "avx2", __builtin_cpu_supports ("avx2") != 0, avx2::run },
+            SectionRunKernel { "sse2", true, sse2::run },
+        };
+    }
+#else
+    std::array<SectionRunKernel, 1> listKernels() noexcept
+    {
+        return { SectionRunKernel { "baseline", true, sse2::run } };
+    }
+#endif
+
+    std::span<const SectionRunKernel> kernels() noexcept
+    {
+        static const auto list = listKernels();
         return list;
     }
 
     SectionRun widestSupported() noexcept
     {
-        const auto& list = kernels();
+        const auto list = kernels();
         return std::find_if (list.begin(), list.end(), [] (const auto& kernel) { return kernel.isSupported; })->run;
     }
 
