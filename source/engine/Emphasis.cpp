@@ -33,6 +33,7 @@ void Emphasis::setParams (Type newType, double freqHz, double gainDb, double q, 
         m0 = 1.0;
         m1 = m2 = 0.0;
         directGain = 1.0;
+        deriveSampleForm();
         return;
     }
 
@@ -85,6 +86,17 @@ void Emphasis::setParams (Type newType, double freqHz, double gainDb, double q, 
     a2 = g * a1;
     a3 = g * a2;
     directGain = m0 + m1 * a2 + m2 * a3;
+    deriveSampleForm();
+}
+
+void Emphasis::deriveSampleForm() noexcept
+{
+    stateWeight1 = m1 * a1 + m2 * a2;
+    stateWeight2 = m2 * (1.0 - a3) - m1 * a2;
+    twoA1MinusOne = 2.0 * a1 - 1.0;
+    twoA2 = 2.0 * a2;
+    twoA3 = 2.0 * a3;
+    inverseDirectGain = 1.0 / directGain;
 }
 
 double Emphasis::magnitudeDb (double freqHz, double sampleRate) const

@@ -39,6 +39,19 @@ public:
     double m1 = 0.0;         // weight of the band-pass output
     double m2 = 0.0;         // weight of the low-pass output
     double directGain = 1.0; // weight of the current input sample in the output: m0 + m1·a2 + m2·a3
+
+    // The per-sample form, derived from the above by setParams. The band-pass and low-pass outputs
+    // are written out over the states, and the state updates 2·band − ic1eq and 2·low − ic2eq
+    // collected term by term: the same filter with fewer operations in a row per sample, which is
+    // what a sample costs when the sections run side by side. Each output then differs from the
+    // textbook evaluation by rounding only, far below anything audible (EmphasisFormTest holds the
+    // two together).
+    double stateWeight1 = 0.0;      // weight of ic1eq in the output: m1·a1 + m2·a2
+    double stateWeight2 = 0.0;      // weight of ic2eq in the output: m2·(1 − a3) − m1·a2
+    double twoA1MinusOne = -1.0;    // 2·a1 − 1
+    double twoA2 = 0.0;             // 2·a2
+    double twoA3 = 0.0;             // 2·a3
+    double inverseDirectGain = 1.0; // 1 / directGain: the inverse multiplies rather than divide
     double ic1eq = 0.0;
     double ic2eq = 0.0;
 
@@ -62,33 +75,33 @@ public:
     /** One sample through the section. */
     double processForward (double x) noexcept
     {
-        const auto y = directGain * x + m1 * bandFromStates() + m2 * lowFromStates();
+        const auto y = directGain * x + stateWeight1 * ic1eq + stateWeight2 * ic2eq;
         advance (x);
         return y;
     }
 
     /** Undoes processForward of a section with the same coefficients: given what that section
-        produced, returns what it was fed. Its own states then follow the forward section's exactly. */
+        produced, returns what it was fed, to rounding. Its own states then follow the forward
+        section's. */
     double processInverse (double y) noexcept
     {
-        const auto x = (y - m1 * bandFromStates() - m2 * lowFromStates()) / directGain;
+        const auto x = (y - stateWeight1 * ic1eq - stateWeight2 * ic2eq) * inverseDirectGain;
         advance (x);
         return x;
     }
 
 private:
-    // The band-pass and low-pass outputs without the current input's share (a2·x and a3·x),
-    // which directGain carries.
-    double bandFromStates() const noexcept { return a1 * ic1eq - a2 * ic2eq; }
-    double lowFromStates() const noexcept { return ic2eq + a2 * ic1eq - a3 * ic2eq; }
+    void deriveSampleForm() noexcept;
 
+    // ic1eq ← 2·(a1·ic1eq + a2·u) − ic1eq and ic2eq ← 2·(ic2eq + a2·ic1eq + a3·u) − ic2eq, with
+    // u = x − ic2eq, the integrators' trapezoidal update.
     void advance (double x) noexcept
     {
         const auto u = x - ic2eq;
-        const auto band = a1 * ic1eq + a2 * u;
-        const auto low = ic2eq + a2 * ic1eq + a3 * u;
-        ic1eq = settled (2.0 * band - ic1eq);
-        ic2eq = settled (2.0 * low - ic2eq);
+        const auto nextIc1 = twoA1MinusOne * ic1eq + twoA2 * u;
+        const auto nextIc2 = ic2eq + twoA2 * ic1eq + twoA3 * u;
+        ic1eq = settled (nextIc1);
+        ic2eq = settled (nextIc2);
     }
 
     // A decaying state is cut to zero below 1e-30, long before it turns denormal and slow. A state

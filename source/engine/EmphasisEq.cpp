@@ -1,9 +1,10 @@
 #include "EmphasisEq.h"
 
+#include "EmphasisRun.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
 namespace hx
 {
@@ -213,124 +214,6 @@ double EmphasisEq::processPost (double y) noexcept
     return y;
 }
 
-namespace
-{
-    // Two consecutive sections in one vector of two doubles, the second a sample behind the first:
-    // lane 1 takes what lane 0 gave in the step before. Each lane does the very arithmetic of
-    // Emphasis::processForward or processInverse, in the same order, so a run gives the same samples
-    // as one call per sample, for half the instructions; two such pairs run side by side, so that
-    // their recursions overlap.
-    using Lanes = double __attribute__ ((vector_size (16)));
-    using Bits = long long __attribute__ ((vector_size (16)));
-    constexpr long long signBit = static_cast<long long> (1ULL << 63);
-
-    struct SectionPair
-    {
-        void load (const Emphasis& first, const Emphasis& second) noexcept
-        {
-            a1 = Lanes { first.a1, second.a1 };
-            a2 = Lanes { first.a2, second.a2 };
-            a3 = Lanes { first.a3, second.a3 };
-            m1 = Lanes { first.m1, second.m1 };
-            m2 = Lanes { first.m2, second.m2 };
-            directGain = Lanes { first.directGain, second.directGain };
-            ic1 = Lanes { first.ic1eq, second.ic1eq };
-            ic2 = Lanes { first.ic2eq, second.ic2eq };
-            carried = 0.0;
-        }
-
-        void store (Emphasis& first, Emphasis& second) const noexcept
-        {
-            first.ic1eq = ic1[0];
-            first.ic2eq = ic2[0];
-            second.ic1eq = ic1[1];
-            second.ic2eq = ic2[1];
-        }
-
-        static Lanes settled (Lanes state) noexcept
-        {
-            // Emphasis::settled, lane by lane; the magnitude by clearing the sign bits.
-            const auto magnitude = (Lanes) ((Bits) state & Bits { ~signBit, ~signBit });
-            const Lanes zero {};
-            return magnitude >= 1e-30 && magnitude <= std::numeric_limits<double>::max() ? state : zero;
-        }
-
-        /** One step. Unless both lanes are in the run, a lane whose flag is off keeps its states
-            (the run has not reached it yet, or has left it). */
-        template<bool inverse, bool bothInRun> Lanes step (Lanes in, bool firstActive, bool secondActive) noexcept
-        {
-            const auto band = a1 * ic1 - a2 * ic2;
-            const auto low = ic2 + a2 * ic1 - a3 * ic2;
-            const auto x = inverse ? (in - m1 * band - m2 * low) / directGain : in;
-            const auto out = inverse ? x : directGain * in + m1 * band + m2 * low;
-
-            const auto u = x - ic2;
-            const auto nextIc1 = settled (2.0 * (a1 * ic1 + a2 * u) - ic1);
-            const auto nextIc2 = settled (2.0 * (ic2 + a2 * ic1 + a3 * u) - ic2);
-            if constexpr (bothInRun)
-            {
-                ic1 = nextIc1;
-                ic2 = nextIc2;
-            }
-            else
-            {
-                const Bits active { firstActive ? -1 : 0, secondActive ? -1 : 0 };
-                ic1 = active ? nextIc1 : ic1;
-                ic2 = active ? nextIc2 : ic2;
-            }
-            return out;
-        }
-
-        Lanes a1, a2, a3, m1, m2, directGain, ic1, ic2;
-        double carried; // lane 0's last output: lane 1's next input
-    };
-
-    /** Sections 0 .. 2P - 1 over a run, in place: in step i pair p takes sample i - 2p in lane 0 and
-        i - 2p - 1 in lane 1, each finished by the section before it in the step before. */
-    template<int P, bool inverse> void runPairs (Emphasis* const* sections, double* samples, int numSamples) noexcept
-    {
-        std::array<SectionPair, P> pairs;
-        for (int p = 0; p < P; ++p)
-            pairs[static_cast<std::size_t> (p)].load (*sections[2 * p], *sections[2 * p + 1]);
-
-        const auto isInRun = [numSamples] (int j) { return j >= 0 && j < numSamples; };
-        for (int i = 0; i < numSamples + 2 * P - 1; ++i)
-            for (int p = 0; p < P; ++p)
-            {
-                auto& pair = pairs[static_cast<std::size_t> (p)];
-                const auto first = i - 2 * p;
-                const auto second = first - 1;
-                const Lanes in { isInRun (first) ? samples[first] : 0.0, pair.carried };
-                const auto out = second >= 0 && first < numSamples
-                                     ? pair.template step<inverse, true> (in, true, true)
-                                     : pair.template step<inverse, false> (in, isInRun (first), isInRun (second));
-                pair.carried = out[0];
-                if (isInRun (second))
-                    samples[second] = out[1];
-            }
-
-        for (int p = 0; p < P; ++p)
-            pairs[static_cast<std::size_t> (p)].store (*sections[2 * p], *sections[2 * p + 1]);
-    }
-
-    template<bool inverse>
-    void runSections (Emphasis* const* sections, int numSections, double* samples, int numSamples) noexcept
-    {
-        auto k = 0;
-        for (; k + 4 <= numSections; k += 4)
-            runPairs<2, inverse> (sections + k, samples, numSamples);
-        if (k + 2 <= numSections)
-        {
-            runPairs<1, inverse> (sections + k, samples, numSamples);
-            k += 2;
-        }
-        if (k < numSections)
-            for (int i = 0; i < numSamples; ++i)
-                samples[i] =
-                    inverse ? sections[k]->processInverse (samples[i]) : sections[k]->processForward (samples[i]);
-    }
-} // namespace
-
 void EmphasisEq::processPre (double* samples, int numSamples) noexcept
 {
     std::array<Emphasis*, numBands + maxNotches> sections {};
@@ -342,7 +225,7 @@ void EmphasisEq::processPre (double* samples, int numSamples) noexcept
         if (auto& section = notchPre[static_cast<std::size_t> (slot)]; section.type != Emphasis::Off)
             sections[static_cast<std::size_t> (count++)] = &section;
 
-    runSections<false> (sections.data(), count, samples, numSamples);
+    runSections (sections.data(), count, samples, numSamples, false);
 }
 
 void EmphasisEq::processPost (double* samples, int numSamples) noexcept
@@ -356,10 +239,7 @@ void EmphasisEq::processPost (double* samples, int numSamples) noexcept
         if (const auto i = static_cast<std::size_t> (band); restores[i] && post[i].type != Emphasis::Off)
             sections[static_cast<std::size_t> (count++)] = &post[i];
 
-    if (exactMirror)
-        runSections<true> (sections.data(), count, samples, numSamples);
-    else
-        runSections<false> (sections.data(), count, samples, numSamples);
+    runSections (sections.data(), count, samples, numSamples, exactMirror);
 }
 
 void EmphasisEq::reset() noexcept

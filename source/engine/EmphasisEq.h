@@ -36,7 +36,7 @@ public:
     double processPost (double y) noexcept;
 
     /** A run of samples through the pre side, in place, with the very result of one processPre per
-        sample. The sections run side by side, each a few samples behind the one before it, so that
+        sample. The sections run side by side, each a sample behind the one before it, so that
         their recursions overlap instead of every sample waiting on each section in turn. */
     void processPre (double* samples, int numSamples) noexcept;
 
