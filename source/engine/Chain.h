@@ -10,6 +10,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 
 namespace hx
@@ -38,6 +39,13 @@ public:
 
     void setModuleParams (int stationIndex, const ModuleParams& record) noexcept;
     void setConfig (const ChainConfig& config) noexcept;
+
+    /** The whole-rack emphasis pair of a station (0..5) on the given channel, as last designed;
+        Off in every band while the station's pair is not on the whole rack. */
+    const EmphasisEq& rackEmphasis (int stationIndex, int channel) const noexcept
+    {
+        return rackEq[static_cast<size_t> (std::clamp (channel, 0, 1))][static_cast<size_t> (std::clamp (stationIndex, 0, numStations - 1))];
+    }
 
     /** In place. Blocks longer than prepared are processed in prepared-size slices. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;

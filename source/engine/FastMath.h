@@ -33,6 +33,27 @@ namespace fastmath
     constexpr double log2OfE = 1.44269504088896340736;
     constexpr double sqrt2 = 1.41421356237309504880;
     constexpr double tanhIsOneFrom = 20.0; // tanh (x) rounds to exactly 1 beyond about 19.06
+
+    /** e^f − 1 for |f| <= ln2 / 2, without its leading 1, so that it keeps its relative precision
+        for the smallest f; for a double or, lane by lane, a vector of doubles. f · (e^f − 1) / f, the
+        quotient by its Taylor series to f¹⁰/11!: the rest is below 2e-14 of it for |f| <= 0.347.
+        Summed in pairs (Estrin's scheme) rather than one term after another: the same terms with a
+        third of the dependent steps, which is what this costs inside a per-sample loop. (Through
+        references: a wide vector passed by value from code not built for AVX would change the
+        calling convention.) */
+    template<typename Value> [[gnu::always_inline]] inline void expm1Small (const Value& f, Value& result) noexcept
+    {
+        constexpr double c0 = 1.0, c1 = 1.0 / 2.0, c2 = 1.0 / 6.0, c3 = 1.0 / 24.0, c4 = 1.0 / 120.0,
+                         c5 = 1.0 / 720.0, c6 = 1.0 / 5040.0, c7 = 1.0 / 40320.0, c8 = 1.0 / 362880.0,
+                         c9 = 1.0 / 3628800.0, c10 = 1.0 / 39916800.0;
+        const auto f2 = f * f;
+        const auto f4 = f2 * f2;
+        const auto low = (c0 + c1 * f) + (c2 + c3 * f) * f2;
+        const auto middle = (c4 + c5 * f) + (c6 + c7 * f) * f2;
+        const auto high = (c8 + c9 * f) + c10 * f2;
+        const auto series = low + (middle + high * f4) * f4;
+        result = f * series;
+    }
 } // namespace fastmath
 
 inline double fastLog10 (double x) noexcept
@@ -102,19 +123,8 @@ inline double fastTanh (double x) noexcept
     const auto n = (y * log2OfE + roundingShift) - roundingShift;
     const auto f = y - n * ln2;
 
-    // (e^f − 1) / f by its Taylor series to f¹⁰/11!; the rest is below 2e-14 of it for |f| <= 0.347.
-    // Summed in pairs (Estrin's scheme) rather than one term after another: the same terms with a
-    // third of the dependent steps, which is what this costs inside a per-sample loop.
-    constexpr double c0 = 1.0, c1 = 1.0 / 2.0, c2 = 1.0 / 6.0, c3 = 1.0 / 24.0, c4 = 1.0 / 120.0, c5 = 1.0 / 720.0,
-                     c6 = 1.0 / 5040.0, c7 = 1.0 / 40320.0, c8 = 1.0 / 362880.0, c9 = 1.0 / 3628800.0,
-                     c10 = 1.0 / 39916800.0;
-    const auto f2 = f * f;
-    const auto f4 = f2 * f2;
-    const auto low = (c0 + c1 * f) + (c2 + c3 * f) * f2;
-    const auto middle = (c4 + c5 * f) + (c6 + c7 * f) * f2;
-    const auto high = (c8 + c9 * f) + c10 * f2;
-    const auto series = low + (middle + high * f4) * f4;
-    const auto expm1OfF = f * series;
+    double expm1OfF;
+    fastmath::expm1Small (f, expm1OfF);
 
     // −58 <= n <= 0: 2^n is a normal double, built from its exponent bits, and 2^n − 1 is exact.
     const auto scale = std::bit_cast<double> (static_cast<std::uint64_t> (static_cast<int> (n) + 1023) << 52);
@@ -146,16 +156,8 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastTanhInPlace (Lan
     const auto n = shifted - roundingShift;
     const auto f = y - n * ln2;
 
-    constexpr double c0 = 1.0, c1 = 1.0 / 2.0, c2 = 1.0 / 6.0, c3 = 1.0 / 24.0, c4 = 1.0 / 120.0, c5 = 1.0 / 720.0,
-                     c6 = 1.0 / 5040.0, c7 = 1.0 / 40320.0, c8 = 1.0 / 362880.0, c9 = 1.0 / 3628800.0,
-                     c10 = 1.0 / 39916800.0;
-    const auto f2 = f * f;
-    const auto f4 = f2 * f2;
-    const auto low = (c0 + c1 * f) + (c2 + c3 * f) * f2;
-    const auto middle = (c4 + c5 * f) + (c6 + c7 * f) * f2;
-    const auto high = (c8 + c9 * f) + c10 * f2;
-    const auto series = low + (middle + high * f4) * f4;
-    const auto expm1OfF = f * series;
+    Lanes expm1OfF;
+    expm1Small (f, expm1OfF);
 
     // The shifted sum holds n in its low bits: 2^n from them, as fastTanh builds it from n.
     const auto scale = (Lanes) (((Bits) (shifted) - (Bits) (Lanes {} + roundingShift) + 1023) << 52);

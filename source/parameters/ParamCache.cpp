@@ -74,6 +74,17 @@ float ParamCache::stationValue (int station, int slot) const
     return read (stationSlots[static_cast<size_t> (station)][static_cast<size_t> (slot)]);
 }
 
+ParamCache::StationValues ParamCache::stationValues() const
+{
+    StationValues values;
+    auto* next = values.data();
+    for (const auto& slots : stationSlots)
+        for (const auto* slot : slots)
+            *next++ = read (slot);
+    *next = read (push);
+    return values;
+}
+
 ModuleParams ParamCache::snapshot (int station) const
 {
     const auto value = [this, station] (int slot) { return stationValue (station, slot); };

@@ -80,6 +80,12 @@ public:
     /** The raw value of a station slot; 0 when unbound. */
     float stationValue (int station, int slot) const;
 
+    /** Every raw value the station records are made of: each station's slots, then the push depth.
+        Two readings with the same bits make the same records, so a block can tell from them alone,
+        for a fraction of the work of the records, that nothing the stations hear has changed. */
+    using StationValues = std::array<float, numStations * Slot::count + 1>;
+    StationValues stationValues() const;
+
     // Global slots, read by the processor. Null until bound.
     std::atomic<float>* latencyClass = nullptr;
     std::atomic<float>* osFactor = nullptr;

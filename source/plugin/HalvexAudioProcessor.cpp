@@ -5,6 +5,8 @@
 #include "parameters/ParameterLayout.h"
 #include "presets/BoundedXml.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr int stateSchemaVersion = 1;
@@ -74,6 +76,7 @@ void HalvexAudioProcessor::configureEngine (const hx::EngineSettings& settings)
     chain.setLatencyClass (static_cast<hx::LatencyClass> (settings.latencyClass));
     chain.setOsFactor (settings.osFactor);
     chain.prepare (lastSampleRate, lastBlockSize, getTotalNumOutputChannels());
+    stationValuesPushed.store (false, std::memory_order_release); // a prepared chain takes every record afresh
     appliedOsChoice = settings.osChoice;
     appliedLatencyClass = settings.latencyClass;
 }
@@ -142,6 +145,18 @@ std::array<hx::ModuleParams, hx::numStations> HalvexAudioProcessor::stationRecor
 void HalvexAudioProcessor::pushParameters()
 {
     const auto readToken = presetManager.beginParameterRead();
+
+    // Most blocks change no station setting, which their raw values alone tell, far cheaper than
+    // making and comparing six records; what small host blocks save most on.
+    const auto values = cache.stationValues();
+    if (stationValuesPushed.load (std::memory_order_acquire) &&
+        std::memcmp (values.data(), pushedStationValues.data(), sizeof (values)) == 0 &&
+        presetManager.wasReadWhole (readToken))
+    {
+        pushChainGlobals();
+        return;
+    }
+
     const auto records = stationRecords();
     std::array<float, hx::numStations> positions {};
     std::array<bool, hx::numStations> bypassed {};
@@ -171,6 +186,8 @@ void HalvexAudioProcessor::pushParameters()
             displayOrder[place].store (config.order[place], std::memory_order_relaxed);
     }
 
+    pushedStationValues = values;
+    stationValuesPushed.store (true, std::memory_order_release);
     pushChainGlobals();
 }
 

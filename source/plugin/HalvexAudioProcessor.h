@@ -82,6 +82,10 @@ public:
     int appliedOsChoice = -1;
     int appliedLatencyClass = -1;
     hx::ChainConfig lastConfig;
+    // The station values of the last records pushed to the chain; false until there are some, and
+    // again after the chain is prepared (it then wants every record afresh).
+    hx::ParamCache::StationValues pushedStationValues {};
+    std::atomic<bool> stationValuesPushed { false };
     LevelFollower inputFollower, outputFollower;
     OutputMeter outputMeter;
 

@@ -102,6 +102,37 @@ TEST (Processor, PushDeepensEngagedStationsOnly)
     EXPECT_FLOAT_EQ (modules[4].params.ceilingDb, -1.0f);
 }
 
+TEST (Processor, StationChangesReachTheRackAfterBlocksWithoutAny)
+{
+    // Blocks whose station values did not change leave the rack alone; the next change must still
+    // arrive, and a chain prepared afresh (a new oversampling factor) must get every record again,
+    // the whole-rack emphasis pair designed for its new rate included.
+    PreparedProcessor p;
+    p.set ("fast_emph_on", 1.0f);
+    p.set ("fast_emph_route", 2.0f);
+    p.set ("fast_emph_scope", 1.0f);
+    for (int block = 0; block < 4; ++block)
+        p.runBlock (0.1f);
+
+    const auto& chain = p.processor.chain;
+    const auto modules = [&chain] { return chain.sets[static_cast<size_t> (chain.activeSet)]; };
+    EXPECT_FLOAT_EQ (modules()[0].params.threshDb, -20.0f);
+
+    p.set ("fast_thresh", -31.0f);
+    p.runBlock (0.1f);
+    EXPECT_FLOAT_EQ (modules()[0].params.threshDb, -31.0f);
+    EXPECT_EQ (chain.rackEmphasis (0, 0).params.bands[0].type, 1) << "the default first band, a Bell";
+    EXPECT_DOUBLE_EQ (chain.rackEmphasis (0, 0).sampleRate, 4 * sampleRate);
+
+    p.set ("latency_class", 2.0f);
+    p.set ("os_factor", 4.0f);
+    ASSERT_TRUE (p.processor.applyEngineConfigIfChanged());
+    p.runBlock (0.1f);
+    EXPECT_DOUBLE_EQ (chain.rackEmphasis (0, 0).sampleRate, 16 * sampleRate);
+    EXPECT_DOUBLE_EQ (chain.rackEmphasis (0, 1).sampleRate, 16 * sampleRate);
+    EXPECT_FLOAT_EQ (modules()[0].params.threshDb, -31.0f);
+}
+
 TEST (Processor, RackOrderReachesDisplayOrder)
 {
     PreparedProcessor p;
