@@ -78,9 +78,10 @@ ParamCache::StationValues ParamCache::stationValues() const
 {
     StationValues values;
     auto* next = values.data();
+    // read's loads, written out so that the loop needs no call per value.
     for (const auto& slots : stationSlots)
         for (const auto* slot : slots)
-            *next++ = read (slot);
+            *next++ = slot != nullptr ? slot->load (std::memory_order_acquire) : 0.0f;
     *next = read (push);
     return values;
 }
