@@ -241,11 +241,15 @@ namespace
             if (blend > 0.0)
                 followMeanSquares (m, run, meanSquares);
 
+            // A pure RMS detector (blend 1, the upward station's default) would only add 0 · peak, a
+            // zero, to each level: its peaks are not taken at all.
+            const auto peakHeard = ! (blend >= 1.0);
             Run peakDb, channelDb;
             for (int c = 0; c < run.numChannels; ++c)
             {
                 const auto* e = run.detected[static_cast<size_t> (c)];
-                forEachGroup (padded, [&] (int i) { store (peakDb.data() + i, amplitudeDb (load (e + i))); });
+                if (peakHeard)
+                    forEachGroup (padded, [&] (int i) { store (peakDb.data() + i, amplitudeDb (load (e + i))); });
 
                 const auto* channelLevels = peakDb.data();
                 if (blend > 0.0)
@@ -256,8 +260,9 @@ namespace
                                   {
                                       const auto ms = load (channelMeanSquares + i);
                                       const auto rmsDb = fastLog10Lanes (ms < 1e-24 ? splat (1e-24) : ms);
+                                      const auto rmsShare = blend * 10.0 * rmsDb;
                                       store (channelDb.data() + i,
-                                             blend * 10.0 * rmsDb + (1.0 - blend) * load (peakDb.data() + i));
+                                             peakHeard ? rmsShare + (1.0 - blend) * load (peakDb.data() + i) : rmsShare);
                                   });
                     channelLevels = channelDb.data();
                 }
