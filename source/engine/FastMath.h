@@ -33,6 +33,9 @@ namespace fastmath
     constexpr double log2OfE = 1.44269504088896340736;
     constexpr double sqrt2 = 1.41421356237309504880;
     constexpr double tanhIsOneFrom = 20.0; // tanh (x) rounds to exactly 1 beyond about 19.06
+    // Adding and taking away 1.5 · 2^52 rounds a double below 2^51 in magnitude to the nearest
+    // integer in two additions; in between, the integer sits in the low mantissa bits.
+    constexpr double roundingShift = 6755399441055744.0;
 
     /** e^f − 1 for |f| <= ln2 / 2, without its leading 1, so that it keeps its relative precision
         for the smallest f; for a double or, lane by lane, a vector of doubles. f · (e^f − 1) / f, the
@@ -118,8 +121,6 @@ inline double fastTanh (double x) noexcept
     // n the nearest integer to −2|x| / ln2 and |f| <= ln2 / 2. e^f − 1 is summed without its
     // leading 1, so m keeps its relative precision down to the smallest |x|.
     const auto y = -2.0 * magnitude;
-    // Adding and taking away 1.5 · 2^52 rounds to the nearest integer in two additions.
-    constexpr double roundingShift = 6755399441055744.0;
     const auto n = (y * log2OfE + roundingShift) - roundingShift;
     const auto f = y - n * ln2;
 
@@ -132,49 +133,4 @@ inline double fastTanh (double x) noexcept
     return std::copysign (-m / (2.0 + m), x);
 }
 
-/** Two doubles in one vector. */
-using DoublePair = double __attribute__ ((vector_size (16)));
-
-/** fastTanh in each lane of a vector of doubles (two, or four where the caller is compiled for AVX),
-    in place: the same operations in the same order, so the same bits, for a fraction of the
-    instructions of one call per lane. (Taken by reference: a wide vector passed by value from code
-    not built for AVX would change the calling convention.) */
-template<typename Lanes> [[gnu::always_inline]] inline void fastTanhInPlace (Lanes& lanes) noexcept
-{
-    const auto x = lanes;
-    using namespace fastmath;
-    // Vector casts reinterpret the bits, lane by lane; a comparison gives 64-bit lanes of all ones.
-    using Bits = decltype (x < x);
-    constexpr auto signBit = std::bit_cast<std::int64_t> (1ULL << 63);
-
-    const auto sign = (Bits) (x) &signBit;
-    const auto magnitude = (Lanes) ((Bits) (x) & ~signBit);
-
-    const auto y = -2.0 * magnitude;
-    constexpr double roundingShift = 6755399441055744.0;
-    const auto shifted = y * log2OfE + roundingShift;
-    const auto n = shifted - roundingShift;
-    const auto f = y - n * ln2;
-
-    Lanes expm1OfF;
-    expm1Small (f, expm1OfF);
-
-    // The shifted sum holds n in its low bits: 2^n from them, as fastTanh builds it from n.
-    const auto scale = (Lanes) (((Bits) (shifted) - (Bits) (Lanes {} + roundingShift) + 1023) << 52);
-    const auto m = scale * expm1OfF + (scale - 1.0);
-    const auto inRange = (Lanes) (((Bits) (-m / (2.0 + m)) & ~signBit) | sign);
-
-    // Beyond the range ±1 with x's sign, and NaN as it came.
-    const auto saturated = (Lanes) ((Bits) (Lanes {} + 1.0) | sign);
-    const auto isInRange = magnitude <= tanhIsOneFrom;
-    const auto isNaN = x != x;
-    const auto outOfRange = ((Bits) (saturated) & ~isNaN) | ((Bits) (x) &isNaN);
-    lanes = (Lanes) (((Bits) (inRange) &isInRange) | (outOfRange & ~isInRange));
-}
-
-inline DoublePair fastTanhPair (DoublePair x) noexcept
-{
-    fastTanhInPlace (x);
-    return x;
-}
 } // namespace hx

@@ -12,7 +12,7 @@
 
 namespace hx
 {
-/** fastLog10 and fastExp10 (FastMath.h) several samples at a time, for loops that work a run of
+/** fastLog10, fastExp10 and fastTanh (FastMath.h) several samples at a time, for loops that work a run of
     samples through the same formula: two lanes in an SSE2 register, which every x86-64 machine has,
     four where the caller is compiled for AVX2. Each lane does the very arithmetic of the scalar
     function, operation for operation (AVX2 brings no fused multiply-add, so nothing is contracted),
@@ -31,9 +31,6 @@ namespace fastmath
     /** The signed 64-bit integer lanes of the same width: what a comparison of Lanes gives. */
     template<typename Lanes> using BitLanes = std::remove_cvref_t<decltype (Lanes {} < Lanes {})>;
 
-    // Adding 1.5 · 2^52 to a double below 2^51 in magnitude leaves it rounded to an integer held in
-    // the low mantissa bits; taking it away again gives that integer as a double.
-    constexpr double roundingShiftLanes = 6755399441055744.0;
     // 2^52 as a double: its low 52 bits are free for a small non-negative integer.
     constexpr double twoTo52 = 4503599627370496.0;
     constexpr std::int64_t twoTo52Bits = 0x4330000000000000LL;
@@ -109,7 +106,7 @@ template<typename Lanes> [[gnu::always_inline]] inline Lanes fastExp10Lanes (Lan
 
     // floor (v) as the nearest integer r, less one where r lies above v (|v| < 1000 here).
     const auto v = x * log2Of10 + 0.5;
-    const auto nearest = (v + roundingShiftLanes) - roundingShiftLanes;
+    const auto nearest = (v + roundingShift) - roundingShift;
     const auto n = nearest > v ? nearest - 1.0 : nearest;
     const auto f = x * ln10 - n * ln2;
 
@@ -124,6 +121,48 @@ template<typename Lanes> [[gnu::always_inline]] inline Lanes fastExp10Lanes (Lan
     // n + 1023 (24 .. 2020) in the low bits of 2^52, shifted up into the exponent field: 2^n.
     const auto biased = n + (twoTo52 + 1023.0);
     return series * (Lanes) ((Bits) biased << 52);
+}
+
+/** fastTanh in each lane of a vector of doubles (two, or four where the caller is compiled for AVX),
+    in place: the same operations in the same order, so the same bits, for a fraction of the
+    instructions of one call per lane. (Taken by reference: a wide vector passed by value from code
+    not built for AVX would change the calling convention.) */
+template<typename Lanes> [[gnu::always_inline]] inline void fastTanhInPlace (Lanes& lanes) noexcept
+{
+    const auto x = lanes;
+    using namespace fastmath;
+    // Vector casts reinterpret the bits, lane by lane; a comparison gives 64-bit lanes of all ones.
+    using Bits = decltype (x < x);
+    constexpr auto signBit = std::bit_cast<std::int64_t> (1ULL << 63);
+
+    const auto sign = (Bits) (x) &signBit;
+    const auto magnitude = (Lanes) ((Bits) (x) & ~signBit);
+
+    const auto y = -2.0 * magnitude;
+    const auto shifted = y * log2OfE + roundingShift;
+    const auto n = shifted - roundingShift;
+    const auto f = y - n * ln2;
+
+    Lanes expm1OfF;
+    expm1Small (f, expm1OfF);
+
+    // The shifted sum holds n in its low bits: 2^n from them, as fastTanh builds it from n.
+    const auto scale = (Lanes) (((Bits) (shifted) - (Bits) (Lanes {} + roundingShift) + 1023) << 52);
+    const auto m = scale * expm1OfF + (scale - 1.0);
+    const auto inRange = (Lanes) (((Bits) (-m / (2.0 + m)) & ~signBit) | sign);
+
+    // Beyond the range ±1 with x's sign, and NaN as it came.
+    const auto saturated = (Lanes) ((Bits) (Lanes {} + 1.0) | sign);
+    const auto isInRange = magnitude <= tanhIsOneFrom;
+    const auto isNaN = x != x;
+    const auto outOfRange = ((Bits) (saturated) & ~isNaN) | ((Bits) (x) &isNaN);
+    lanes = (Lanes) (((Bits) (inRange) &isInRange) | (outOfRange & ~isInRange));
+}
+
+inline DoubleLanes2 fastTanhPair (DoubleLanes2 x) noexcept
+{
+    fastTanhInPlace (x);
+    return x;
 }
 } // namespace hx
 

@@ -1,6 +1,7 @@
 #include "ClipShaped.h"
 #include "CpuFeatures.h"
 #include "FastMath.h"
+#include "FastMathLanes.h"
 #include "Module.h"
 
 #include <algorithm>
@@ -216,7 +217,7 @@ namespace
 
     void tanhRunInPairs (const float* samples, double drive, double* y, int length) noexcept
     {
-        tanhRun<DoublePair, 2> (samples, drive, y, length);
+        tanhRun<DoubleLanes2, 2> (samples, drive, y, length);
     }
 
     using DoubleQuad = double __attribute__ ((vector_size (32)));
@@ -260,16 +261,16 @@ namespace
 
             if (numChannels == 2)
             {
-                using Bits = decltype (DoublePair {} < DoublePair {});
-                const auto magnitudeBits = std::bit_cast<Bits> (DoublePair { -0.0, -0.0 }) ^ -1;
-                DoublePair in { previousInput[0], previousInput[1] }, out { previousOutput[0], previousOutput[1] };
+                using Bits = decltype (DoubleLanes2 {} < DoubleLanes2 {});
+                const auto magnitudeBits = std::bit_cast<Bits> (DoubleLanes2 { -0.0, -0.0 }) ^ -1;
+                DoubleLanes2 in { previousInput[0], previousInput[1] }, out { previousOutput[0], previousOutput[1] };
                 for (int i = 0; i < length; ++i)
                 {
                     const auto n = static_cast<size_t> (i);
-                    const DoublePair x { shaped[0][n], shaped[1][n] };
+                    const DoubleLanes2 x { shaped[0][n], shaped[1][n] };
                     const auto y = dcCoefficient * out + (x - in);
-                    const auto isTiny = std::bit_cast<DoublePair> (std::bit_cast<Bits> (y) & magnitudeBits) < tiny;
-                    out = std::bit_cast<DoublePair> (std::bit_cast<Bits> (y) & ~isTiny);
+                    const auto isTiny = std::bit_cast<DoubleLanes2> (std::bit_cast<Bits> (y) & magnitudeBits) < tiny;
+                    out = std::bit_cast<DoubleLanes2> (std::bit_cast<Bits> (y) & ~isTiny);
                     in = x;
                     const auto scaled = out * trim;
                     channelData[0][start + i] = static_cast<float> (scaled[0]);

@@ -1,4 +1,5 @@
 #include "engine/FastMath.h"
+#include "engine/FastMathLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ TEST (FastTanhPair, GivesTheBitsOfFastTanhInEachLane)
     for (size_t i = 0; i < inputs.size(); ++i)
     {
         const auto a = inputs[i], b = inputs[(i * 7919) % inputs.size()];
-        const auto pair = hx::fastTanhPair (hx::DoublePair { a, b });
+        const auto pair = hx::fastTanhPair (hx::DoubleLanes2 { a, b });
         ASSERT_EQ (bitsOf (pair[0]), bitsOf (hx::fastTanh (a))) << "x = " << a;
         ASSERT_EQ (bitsOf (pair[1]), bitsOf (hx::fastTanh (b))) << "x = " << b;
     }
