@@ -137,8 +137,11 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastTanhInPlace (Lan
 
     const auto sign = (Bits) (x) &signBit;
     const auto magnitude = (Lanes) ((Bits) (x) & ~signBit);
+    const auto isInRange = magnitude <= tanhIsOneFrom;
 
-    const auto y = -2.0 * magnitude;
+    // Lanes beyond the range (or NaN) are worked as if at its edge and replaced at the end: their
+    // own magnitude would overflow the integer arithmetic that builds 2^n.
+    const auto y = -2.0 * (Lanes) (((Bits) magnitude & isInRange) | ((Bits) (Lanes {} + tanhIsOneFrom) & ~isInRange));
     const auto shifted = y * log2OfE + roundingShift;
     const auto n = shifted - roundingShift;
     const auto f = y - n * ln2;
@@ -153,7 +156,6 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastTanhInPlace (Lan
 
     // Beyond the range ±1 with x's sign, and NaN as it came.
     const auto saturated = (Lanes) ((Bits) (Lanes {} + 1.0) | sign);
-    const auto isInRange = magnitude <= tanhIsOneFrom;
     const auto isNaN = x != x;
     const auto outOfRange = ((Bits) (saturated) & ~isNaN) | ((Bits) (x) &isNaN);
     lanes = (Lanes) (((Bits) (inRange) &isInRange) | (outOfRange & ~isInRange));
