@@ -59,7 +59,9 @@ namespace
         }
     } // namespace sse2
 
-#if defined(__x86_64__) || defined(__i386__)
+// The wide kernels are compiled through GCC's target pragmas; clang (the fuzzing build) knows them
+// not and takes the SSE2 kernel alone, which gives the same bits.
+#if (defined(__x86_64__) || defined(__i386__)) && ! defined(__clang__)
 #pragma GCC push_options
 #pragma GCC target("avx2")
     namespace avx2
