@@ -42,7 +42,16 @@ std::vector<float> programme (int channel, int numSamples)
     return samples;
 }
 
-std::vector<float> render (const KernelCase& c, hx::VectorKernels kernels)
+/** The output samples of both channels, then the station's running values in double precision: a
+    difference of a unit in the last place of a double mostly vanishes when the output is rounded to
+    float, but it stays in the states. */
+struct Rendered
+{
+    std::vector<float> samples;
+    std::vector<double> states;
+};
+
+Rendered render (const KernelCase& c, hx::VectorKernels kernels)
 {
     hx::ModuleParams params;
     params.model = c.model;
@@ -74,7 +83,9 @@ std::vector<float> render (const KernelCase& c, hx::VectorKernels kernels)
     hx::useVectorKernels (hx::VectorKernels::widest);
 
     left.insert (left.end(), right.begin(), right.end());
-    return left;
+    return { left,
+             { module.grHold, module.grSlow, module.grSmooth, module.upGainDb, module.meanSquare[0],
+               module.meanSquare[1], module.prevGain[0], static_cast<double> (module.grDb) } };
 }
 
 class DynamicsKernels : public testing::TestWithParam<KernelCase>
@@ -86,8 +97,11 @@ TEST_P (DynamicsKernels, GiveTheSameSamples)
     const auto& c = GetParam();
     const auto widest = render (c, hx::VectorKernels::widest);
     const auto baseline = render (c, hx::VectorKernels::baseline);
-    ASSERT_EQ (widest.size(), baseline.size());
-    EXPECT_EQ (std::memcmp (widest.data(), baseline.data(), widest.size() * sizeof (float)), 0) << c.name;
+    ASSERT_EQ (widest.samples.size(), baseline.samples.size());
+    EXPECT_EQ (std::memcmp (widest.samples.data(), baseline.samples.data(), widest.samples.size() * sizeof (float)), 0)
+        << c.name;
+    EXPECT_EQ (std::memcmp (widest.states.data(), baseline.states.data(), widest.states.size() * sizeof (double)), 0)
+        << c.name;
 }
 
 TEST_P (DynamicsKernels, SettleToExactZerosInSilence)
