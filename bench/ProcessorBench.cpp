@@ -59,6 +59,15 @@ Settings allSixEngaged()
     return { { "fast_bypass", 0.0f }, { "slow_bypass", 0.0f }, { "up_bypass", 0.0f }, { "clip_bypass", 0.0f } };
 }
 
+/** Only `station` engaged (or none, for -1): what each station costs over the rack's frame. */
+Settings alone (int station)
+{
+    Settings settings;
+    for (int index = 0; index < 6; ++index)
+        settings.push_back ({ std::string (stationPrefixes[index]) + "_bypass", index == station ? 0.0f : 1.0f });
+    return settings;
+}
+
 /** All six engaged, each with its emphasis pair on the audio path around the station: four bands
     (none at 0 dB, so none can be skipped) and a 16-partial musical bank. The limiter's pair wraps the
     whole rack instead, the dearest place for one pair: both sides run, on both channels, and a
@@ -220,6 +229,9 @@ std::vector<Case> cases()
         { "allSix/16x", allSixEngaged(), os16x, mastering },
         { "worstCase/16x", worstCase(), os16x, mastering },
     };
+    list.push_back ({ "noStation/4x", alone (-1) });
+    for (int station = 0; station < 6; ++station)
+        list.push_back ({ std::string ("alone/") + stationPrefixes[station] + "/4x", alone (station) });
     for (const auto blockSize : { 16, 64, 512, 4096 })
         list.push_back ({ "defaultRack/block:" + std::to_string (blockSize), {}, os4x, normal, 48000.0, blockSize });
     for (const auto sampleRate : { 44100.0, 96000.0, 192000.0 })
