@@ -43,6 +43,22 @@ namespace fastmath
         return lanes;
     }
 
+    /** The vectors of floats (and of 32-bit integers) that hold a vector of doubles' lanes (Half) or
+        twice as many (Whole). */
+    template<typename Lanes> struct SingleLanesOf;
+    template<> struct SingleLanesOf<DoubleLanes2>
+    {
+        using Half = float __attribute__ ((vector_size (8)));
+        using Whole = float __attribute__ ((vector_size (16)));
+        using Ints = std::int32_t __attribute__ ((vector_size (16)));
+    };
+    template<> struct SingleLanesOf<DoubleLanes4>
+    {
+        using Half = float __attribute__ ((vector_size (16)));
+        using Whole = float __attribute__ ((vector_size (32)));
+        using Ints = std::int32_t __attribute__ ((vector_size (32)));
+    };
+
     template<typename Bits> [[gnu::always_inline]] inline bool allLanes (Bits mask) noexcept
     {
         auto all = mask[0];
@@ -90,6 +106,67 @@ template<typename Lanes> [[gnu::always_inline]] inline Lanes fastLog10Lanes (Lan
     for (int lane = 0; lane < fastmath::laneCount<Lanes>; ++lane)
         x[lane] = fastLog10 (x[lane]);
     return x;
+}
+
+/** fastLog10Single lane by lane, on two vectors at once: their lanes, rounded to float, fill one
+    vector of floats of the same width, so the single-precision part runs on twice the lanes. */
+template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes (Lanes& first, Lanes& second) noexcept
+{
+    using namespace fastmath;
+    constexpr auto lanes = laneCount<Lanes>;
+    static_assert (lanes == 2 || lanes == 4);
+    using HalfSingles = typename SingleLanesOf<Lanes>::Half;
+    using Singles = typename SingleLanesOf<Lanes>::Whole;
+    using Ints = typename SingleLanesOf<Lanes>::Ints;
+
+    // (No lambdas here: they would be compiled for the plain target, outside an AVX2 caller.)
+    const auto firstInRange = first >= fastLog10SingleFrom && first <= fastLog10SingleTo;
+    const auto secondInRange = second >= fastLog10SingleFrom && second <= fastLog10SingleTo;
+    if (! allLanes (firstInRange && secondInRange))
+    {
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            first[lane] = fastLog10Single (first[lane]);
+            second[lane] = fastLog10Single (second[lane]);
+        }
+        return;
+    }
+
+    const auto narrowFirst = __builtin_convertvector (first, HalfSingles);
+    const auto narrowSecond = __builtin_convertvector (second, HalfSingles);
+    Singles x;
+    if constexpr (lanes == 2)
+        x = __builtin_shufflevector (narrowFirst, narrowSecond, 0, 1, 2, 3);
+    else
+        x = __builtin_shufflevector (narrowFirst, narrowSecond, 0, 1, 2, 3, 4, 5, 6, 7);
+
+    const auto bits = (Ints) x;
+    auto exponent = (bits >> 23) - 127;
+    auto mantissa = (Singles) ((bits & 0x007fffff) | 0x3f800000);
+    const auto aboveSqrt2 = mantissa > sqrt2Single;
+    mantissa = aboveSqrt2 ? mantissa * 0.5f : mantissa;
+    exponent = aboveSqrt2 ? exponent + 1 : exponent;
+    Singles lnMantissa;
+    twoAtanhSmall (Singles ((mantissa - 1.0f) / (mantissa + 1.0f)), lnMantissa);
+
+    // Back to doubles, half the lanes to each vector, where the exponent's share is added exactly.
+    Lanes firstExponent, secondExponent, firstLn, secondLn;
+    if constexpr (lanes == 2)
+    {
+        firstExponent = __builtin_convertvector (__builtin_shufflevector (exponent, exponent, 0, 1), Lanes);
+        secondExponent = __builtin_convertvector (__builtin_shufflevector (exponent, exponent, 2, 3), Lanes);
+        firstLn = __builtin_convertvector (__builtin_shufflevector (lnMantissa, lnMantissa, 0, 1), Lanes);
+        secondLn = __builtin_convertvector (__builtin_shufflevector (lnMantissa, lnMantissa, 2, 3), Lanes);
+    }
+    else
+    {
+        firstExponent = __builtin_convertvector (__builtin_shufflevector (exponent, exponent, 0, 1, 2, 3), Lanes);
+        secondExponent = __builtin_convertvector (__builtin_shufflevector (exponent, exponent, 4, 5, 6, 7), Lanes);
+        firstLn = __builtin_convertvector (__builtin_shufflevector (lnMantissa, lnMantissa, 0, 1, 2, 3), Lanes);
+        secondLn = __builtin_convertvector (__builtin_shufflevector (lnMantissa, lnMantissa, 4, 5, 6, 7), Lanes);
+    }
+    first = (firstExponent * ln2 + firstLn) * log10OfE;
+    second = (secondExponent * ln2 + secondLn) * log10OfE;
 }
 
 /** Lane by lane fastExp10 (x), whatever the lanes hold. */

@@ -41,7 +41,7 @@ namespace
         return magnitude < tiny && magnitude != 0.0;
     }
 
-    // Per sample in the detectors: the fast forms stay within 1e-11 dB of the library's (FastMath.h).
+    // Per sample in the feedback detectors: within 1e-11 dB of the library's (FastMath.h).
     double amplitudeDb (double x)
     {
         return 20.0 * fastLog10 (std::max (std::abs (x), 1e-12));
@@ -141,11 +141,12 @@ namespace
         double& largestInflateGain;
     };
 
+    // The detector's logarithms take two vectors at a time: runs are padded to two of the widest.
     int paddedLength (int numSamples)
     {
-        constexpr int widestLanes = 4;
-        static_assert (emphasisRun % widestLanes == 0);
-        return (numSamples + widestLanes - 1) / widestLanes * widestLanes;
+        constexpr int widestStep = 8;
+        static_assert (emphasisRun % widestStep == 0);
+        return (numSamples + widestStep - 1) / widestStep * widestStep;
     }
 
     // The lane forms below do, operation for operation, what the scalar code they replace did per
@@ -188,6 +189,23 @@ namespace
         {
             const auto m = magnitude (x);
             return 20.0 * fastLog10Lanes (m < 1e-12 ? splat (1e-12) : m);
+        }
+
+        /** scale · log10 (max (|x|, floor)) of each sample, the logarithm's mantissa worked in
+            single precision: within 1e-7 of a decade, 2e-6 dB of an amplitude, far under the
+            1e-4 dB that a level may move for speed (FastMath.h). */
+        [[gnu::always_inline]] static void decibels (const double* x, double floor, double scale, double* db, int padded) noexcept
+        {
+            for (int i = 0; i < padded; i += 2 * lanesPerVector)
+            {
+                const auto firstMagnitude = magnitude (load (x + i));
+                const auto secondMagnitude = magnitude (load (x + i + lanesPerVector));
+                auto first = firstMagnitude < floor ? splat (floor) : firstMagnitude;
+                auto second = secondMagnitude < floor ? splat (floor) : secondMagnitude;
+                fastLog10SingleLanes (first, second);
+                store (db + i, scale * first);
+                store (db + i + lanesPerVector, scale * second);
+            }
         }
 
         [[gnu::always_inline]] static Lanes atLeastZero (Lanes x) noexcept { return 0.0 < x ? x : splat (0.0); }
@@ -247,20 +265,17 @@ namespace
             Run peakDb, channelDb;
             for (int c = 0; c < run.numChannels; ++c)
             {
-                const auto* e = run.detected[static_cast<size_t> (c)];
                 if (peakHeard)
-                    forEachGroup (padded, [&] (int i) { store (peakDb.data() + i, amplitudeDb (load (e + i))); });
+                    decibels (run.detected[static_cast<size_t> (c)], 1e-12, 20.0, peakDb.data(), padded);
 
                 const auto* channelLevels = peakDb.data();
                 if (blend > 0.0)
                 {
-                    const auto* channelMeanSquares = meanSquares[static_cast<size_t> (c)].data();
+                    decibels (meanSquares[static_cast<size_t> (c)].data(), 1e-24, 10.0, channelDb.data(), padded);
                     forEachGroup (padded,
                                   [&] (int i)
                                   {
-                                      const auto ms = load (channelMeanSquares + i);
-                                      const auto rmsDb = fastLog10Lanes (ms < 1e-24 ? splat (1e-24) : ms);
-                                      const auto rmsShare = blend * 10.0 * rmsDb;
+                                      const auto rmsShare = blend * load (channelDb.data() + i);
                                       store (channelDb.data() + i,
                                              peakHeard ? rmsShare + (1.0 - blend) * load (peakDb.data() + i) : rmsShare);
                                   });

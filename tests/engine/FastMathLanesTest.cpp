@@ -23,13 +23,14 @@ bool sameBits (double a, double b)
     return std::bit_cast<std::uint64_t> (a) == std::bit_cast<std::uint64_t> (b);
 }
 
-/** Runs a lane form over a buffer whose length is a multiple of four. */
+/** Runs a lane form over a buffer whose length is a multiple of eight. */
 using LaneKernel = void (*) (const double* in, double* out, std::size_t count);
 
 enum class Form
 {
     log10,
-    exp10
+    exp10,
+    log10Single
 };
 
 // Forced inline, so that it is compiled for the target of the kernel that calls it: a four-lane
@@ -37,13 +38,25 @@ enum class Form
 template<typename Lanes, Form form>
 [[gnu::always_inline]] inline void overLanes (const double* in, double* out, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; i += sizeof (Lanes) / sizeof (double))
-    {
-        Lanes x;
-        std::memcpy (&x, in + i, sizeof x);
-        x = form == Form::log10 ? hx::fastLog10Lanes (x) : hx::fastExp10Lanes (x);
-        std::memcpy (out + i, &x, sizeof x);
-    }
+    constexpr auto lanes = sizeof (Lanes) / sizeof (double);
+    if constexpr (form == Form::log10Single)
+        for (std::size_t i = 0; i < count; i += 2 * lanes)
+        {
+            Lanes first, second;
+            std::memcpy (&first, in + i, sizeof first);
+            std::memcpy (&second, in + i + lanes, sizeof second);
+            hx::fastLog10SingleLanes (first, second);
+            std::memcpy (out + i, &first, sizeof first);
+            std::memcpy (out + i + lanes, &second, sizeof second);
+        }
+    else
+        for (std::size_t i = 0; i < count; i += lanes)
+        {
+            Lanes x;
+            std::memcpy (&x, in + i, sizeof x);
+            x = form == Form::log10 ? hx::fastLog10Lanes (x) : hx::fastExp10Lanes (x);
+            std::memcpy (out + i, &x, sizeof x);
+        }
 }
 
 void log10Sse2 (const double* in, double* out, std::size_t count)
@@ -54,6 +67,16 @@ void log10Sse2 (const double* in, double* out, std::size_t count)
 void exp10Sse2 (const double* in, double* out, std::size_t count)
 {
     overLanes<hx::DoubleLanes2, Form::exp10> (in, out, count);
+}
+
+void log10SingleSse2 (const double* in, double* out, std::size_t count)
+{
+    overLanes<hx::DoubleLanes2, Form::log10Single> (in, out, count);
+}
+
+[[gnu::target ("avx2")]] void log10SingleAvx2 (const double* in, double* out, std::size_t count)
+{
+    overLanes<hx::DoubleLanes4, Form::log10Single> (in, out, count);
 }
 
 [[gnu::target ("avx2")]] void log10Avx2 (const double* in, double* out, std::size_t count)
@@ -69,7 +92,7 @@ void exp10Sse2 (const double* in, double* out, std::size_t count)
 template<typename ScalarFunction>
 void expectLanesMatchScalar (std::vector<double> inputs, LaneKernel sse2, LaneKernel avx2, ScalarFunction scalar)
 {
-    while (inputs.size() % 4 != 0)
+    while (inputs.size() % 8 != 0)
         inputs.push_back (1.0);
 
     std::vector<std::pair<const char*, LaneKernel>> kernels { { "SSE2", sse2 } };
@@ -111,6 +134,31 @@ TEST (FastMathLanes, Log10MatchesTheScalarFormBitForBit)
     }
 
     expectLanesMatchScalar (inputs, log10Sse2, log10Avx2, [] (double x) { return hx::fastLog10 (x); });
+}
+
+TEST (FastMathLanes, Log10SingleMatchesTheScalarFormBitForBit)
+{
+    std::mt19937_64 random (7);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0);
+    std::vector<double> inputs;
+    for (int exponent = -110; exponent <= 110; ++exponent)
+    {
+        for (const auto m : { 1.0, static_cast<double> (hx::fastmath::sqrt2Single), hx::fastmath::sqrt2,
+                              std::nextafter (2.0, 1.0) })
+            inputs.push_back (std::ldexp (m, exponent));
+        for (int i = 0; i < 12; ++i)
+            inputs.push_back (std::ldexp (mantissa (random), exponent));
+    }
+    // Values beyond the single-precision range beside ones within it, in the same pair of vectors.
+    for (const auto odd : { 0.0, -1.0, 1e-31, 1e31, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN() })
+    {
+        inputs.push_back (odd);
+        for (int i = 0; i < 6; ++i)
+            inputs.push_back (0.5 + i);
+    }
+
+    expectLanesMatchScalar (inputs, log10SingleSse2, log10SingleAvx2, [] (double x) { return hx::fastLog10Single (x); });
 }
 
 TEST (FastMathLanes, Exp10MatchesTheScalarFormBitForBit)

@@ -64,6 +64,49 @@ TEST (FastLog10, HandsTheRestToTheLibrary)
     EXPECT_TRUE (std::isnan (hx::fastLog10 (std::numeric_limits<double>::quiet_NaN())));
 }
 
+TEST (FastLog10Single, StaysWithinItsBoundOverItsRangeAndIsFastLog10Beyond)
+{
+    std::mt19937_64 random (17);
+    std::uniform_real_distribution<double> mantissa (1.0, 2.0);
+    // Where the float rounding or the range reduction turns: either side of √2 and just under 2
+    // (which rounds up to the next power of two in float).
+    const double edges[] { 1.0,
+                           std::nextafter (1.0, 2.0),
+                           static_cast<double> (std::nextafter (hx::fastmath::sqrt2Single, 1.0f)),
+                           static_cast<double> (hx::fastmath::sqrt2Single),
+                           static_cast<double> (std::nextafter (hx::fastmath::sqrt2Single, 2.0f)),
+                           hx::fastmath::sqrt2,
+                           std::nextafter (2.0, 1.0) };
+
+    auto worst = 0.0;
+    for (int exponent = -100; exponent <= 100; ++exponent)
+    {
+        const auto check = [exponent, &worst] (double m)
+        {
+            const auto x = std::ldexp (m, exponent);
+            const auto result = hx::fastLog10Single (x);
+            if (x >= hx::fastLog10SingleFrom && x <= hx::fastLog10SingleTo)
+            {
+                worst = std::max (worst, std::abs (result - std::log10 (x)));
+                ASSERT_NEAR (result, std::log10 (x), hx::fastLog10SingleBound) << "x = " << x;
+            }
+            else
+                ASSERT_EQ (result, hx::fastLog10 (x)) << "x = " << x;
+        };
+        for (const auto m : edges)
+            check (m);
+        for (int i = 0; i < 4000; ++i)
+            check (mantissa (random));
+    }
+    // The bound is not loose by more than a few times: a coarser series would show here.
+    EXPECT_GT (worst, hx::fastLog10SingleBound / 10.0);
+
+    for (const auto x : { 0.0, 1e-31, 1e31, std::numeric_limits<double>::infinity() })
+        EXPECT_EQ (hx::fastLog10Single (x), hx::fastLog10 (x)) << "x = " << x;
+    for (const auto x : { -1.0, std::numeric_limits<double>::quiet_NaN() })
+        EXPECT_TRUE (std::isnan (hx::fastLog10Single (x))) << "x = " << x;
+}
+
 TEST (FastExp10, StaysWithinItsBoundFromMinus300To300)
 {
     const auto check = [] (double x)
