@@ -31,16 +31,6 @@ namespace
         return std::abs (x) < tiny ? 0.0 : x;
     }
 
-    // The run loops below leave flushed() out of their chains of dependent steps, where its select
-    // would add to every step's latency, and only note whether it would have changed a value: it
-    // changes nothing but a value between 0 and tiny in magnitude. A run where it would have (in
-    // long near-silence) is worked again with it, so every value is the one flushed() gives.
-    bool wouldFlush (double x)
-    {
-        const auto magnitude = std::abs (x);
-        return magnitude < tiny && magnitude != 0.0;
-    }
-
     // Per sample in the feedback detectors: within 1e-11 dB of the library's (FastMath.h).
     double amplitudeDb (double x)
     {
@@ -69,49 +59,28 @@ namespace
     constexpr double fetMinimumAttackMs = 0.02;
     constexpr double feedbackReductionCapDb = 40.0;
 
-    /** The downward envelope (hold and release, slow release, attack), taken out of the module into
-        locals for a run so that its chain of dependent steps, which every sample of a compressor
-        waits on, stays in registers; stored back after the run. */
+    /** The downward envelope (hold and release, slow release, attack) of the feedback models, one
+        sample at a time: each sample's reduction depends on the gain the one before produced. */
     struct DownwardEnvelope
     {
-        explicit DownwardEnvelope (const Module& m) noexcept :
-            hold (m.grHold), slow (m.grSlow), smooth (m.grSmooth), releaseCoef (m.releaseCoef), slowCoef (m.slowCoef),
-            attackCoef (m.attackCoef)
-        {
-        }
+        explicit DownwardEnvelope (Module& m) noexcept : module (m) {}
 
-        void storeTo (Module& m) const noexcept
+        /** One sample from the static curve's reduction; returns the reduction to apply, in dB. */
+        double follow (double reduction) noexcept
         {
-            m.grHold = hold;
-            m.grSlow = slow;
-            m.grSmooth = smooth;
-        }
-
-        /** One sample from the static curve's reduction; returns the reduction to apply, in dB.
-            Without flushing (see wouldFlush), notes in flushWanted whether flushing would have
-            changed anything. */
-        template<bool flushing> [[gnu::always_inline]] double follow (double reduction, bool& flushWanted) noexcept
-        {
-            const auto settle = [&flushWanted] (double x)
+            auto& m = module;
+            m.grHold = std::max (reduction, m.releaseCoef * m.grHold + (1.0 - m.releaseCoef) * reduction);
+            auto envelope = m.grHold;
+            if (m.slowCoef > 0.0)
             {
-                if constexpr (flushing)
-                    return flushed (x);
-                flushWanted |= wouldFlush (x);
-                return x;
-            };
-            hold = std::max (reduction, releaseCoef * hold + (1.0 - releaseCoef) * reduction);
-            auto envelope = hold;
-            if (slowCoef > 0.0)
-            {
-                slow = settle (slowCoef * slow + (1.0 - slowCoef) * hold);
-                envelope = std::max (hold, slow);
+                m.grSlow = flushed (m.slowCoef * m.grSlow + (1.0 - m.slowCoef) * m.grHold);
+                envelope = std::max (m.grHold, m.grSlow);
             }
-            smooth = settle (attackCoef * smooth + (1.0 - attackCoef) * envelope);
-            return smooth;
+            m.grSmooth = flushed (m.attackCoef * m.grSmooth + (1.0 - m.attackCoef) * envelope);
+            return m.grSmooth;
         }
 
-        double hold, slow, smooth;
-        const double releaseCoef, slowCoef, attackCoef;
+        Module& module;
     };
 
     // A block is worked in runs of this many samples, every array of a run on the stack: the emphasis
@@ -177,6 +146,179 @@ namespace
         {
             for (int i = 0; i < numSamples; i += lanesPerVector)
                 step (i);
+        }
+
+        /** The larger of a and b lane by lane where upper, else the smaller. */
+        template<bool upper> [[gnu::always_inline]] static Lanes bound (Lanes a, Lanes b) noexcept
+        {
+            if constexpr (upper)
+                return a < b ? b : a;
+            else
+                return b < a ? b : a;
+        }
+
+        /** The largest of start and x[0 .. length). */
+        [[gnu::always_inline]] static double largest (const double* x, int length, double start) noexcept
+        {
+            auto most = splat (start);
+            auto i = 0;
+            for (; i + lanesPerVector <= length; i += lanesPerVector)
+                most = bound<true> (most, load (x + i));
+            auto result = start;
+            for (int lane = 0; lane < lanesPerVector; ++lane)
+                result = std::max (result, most[lane]);
+            for (; i < length; ++i)
+                result = std::max (result, x[i]);
+            return result;
+        }
+
+        // The recursions below (y = a·y + (1 − a)·x, and the hold's max (r, a·h + (1 − a)·r)) take
+        // four samples per step: within the four, each sample's share of the ones before it is summed
+        // in two shifts (a prefix scan), so that only one multiply, add and bound per step wait on
+        // the step before. The sums are associated differently from one sample after another: the
+        // results differ in the last bits of a double, not audibly. The four are one AVX2 vector or
+        // two SSE2 ones, with the same operations on every sample, so both kernels give the same bits.
+        static constexpr int quadParts = 4 / lanesPerVector;
+        using Quad = std::array<Lanes, quadParts>;
+
+        [[gnu::always_inline]] static Quad loadQuad (const double* samples) noexcept
+        {
+            Quad quad;
+            for (int part = 0; part < quadParts; ++part)
+                quad[part] = load (samples + part * lanesPerVector);
+            return quad;
+        }
+
+        [[gnu::always_inline]] static void storeQuad (double* samples, const Quad& quad) noexcept
+        {
+            for (int part = 0; part < quadParts; ++part)
+                store (samples + part * lanesPerVector, quad[part]);
+        }
+
+        [[gnu::always_inline]] static Quad quadOf (double value) noexcept
+        {
+            Quad quad;
+            quad.fill (splat (value));
+            return quad;
+        }
+
+        /** a·x + b, sample by sample. */
+        [[gnu::always_inline]] static Quad scaledSum (const Quad& a, const Quad& x, const Quad& b) noexcept
+        {
+            Quad sum;
+            for (int part = 0; part < quadParts; ++part)
+                sum[part] = a[part] * x[part] + b[part];
+            return sum;
+        }
+
+        [[gnu::always_inline]] static Quad scaled (double a, const Quad& x) noexcept
+        {
+            Quad product;
+            for (int part = 0; part < quadParts; ++part)
+                product[part] = a * x[part];
+            return product;
+        }
+
+        template<bool upper> [[gnu::always_inline]] static Quad bound (const Quad& a, const Quad& b) noexcept
+        {
+            Quad result;
+            for (int part = 0; part < quadParts; ++part)
+                result[part] = bound<upper> (a[part], b[part]);
+            return result;
+        }
+
+        [[gnu::always_inline]] static Quad flushedQuad (const Quad& x) noexcept
+        {
+            Quad result;
+            for (int part = 0; part < quadParts; ++part)
+                result[part] = magnitude (x[part]) < tiny ? splat (0.0) : x[part];
+            return result;
+        }
+
+        /** The samples moved up by shift places (1 or 2), the lowest filled with fill. */
+        template<int shift> [[gnu::always_inline]] static Quad shiftedUp (const Quad& x, double fill) noexcept
+        {
+            const auto fills = splat (fill);
+            if constexpr (lanesPerVector == 4 && shift == 1)
+                return { __builtin_shufflevector (x[0], fills, 4, 0, 1, 2) };
+            else if constexpr (lanesPerVector == 4)
+                return { __builtin_shufflevector (x[0], fills, 4, 5, 0, 1) };
+            else if constexpr (shift == 1)
+                return { __builtin_shufflevector (x[0], fills, 2, 0), __builtin_shufflevector (x[1], x[0], 3, 0) };
+            else
+                return { fills, x[0] };
+        }
+
+        /** The fourth sample in every lane: a recursion's state carried to the next four. */
+        [[gnu::always_inline]] static Quad fourthEverywhere (const Quad& x) noexcept
+        {
+            if constexpr (lanesPerVector == 4)
+                return { __builtin_shufflevector (x[0], x[0], 3, 3, 3, 3) };
+            else
+            {
+                const auto fourth = __builtin_shufflevector (x[1], x[1], 1, 1);
+                return { fourth, fourth };
+            }
+        }
+
+        /** The sample of x that is a run's last: the state a recursion leaves. */
+        [[gnu::always_inline]] static double lastOfRun (const Quad& x, int runLength) noexcept
+        {
+            std::array<double, 4> values;
+            std::memcpy (values.data(), x.data(), sizeof values);
+            return values[static_cast<size_t> ((runLength - 1) % 4)];
+        }
+
+        /** A recursion's coefficient a as the steps need it: a and a² for the shifts, and a¹ … a⁴ for
+            the state carried into each of the four. */
+        struct Coefficient
+        {
+            [[gnu::always_inline]] explicit Coefficient (double a) noexcept :
+                value (a), single (quadOf (a)), squared (quadOf (a * a))
+            {
+                std::array<double, 4> ascending;
+                auto power = a;
+                for (auto& each : ascending)
+                {
+                    each = power;
+                    power *= a;
+                }
+                std::memcpy (powers.data(), ascending.data(), sizeof ascending);
+            }
+
+            double value;
+            Quad single, squared, powers;
+        };
+
+        /** For y_n = a·y_(n−1) + b_n: per sample, the sum of its own and the earlier samples' b,
+            weighted by powers of a, so that the j-th sample's y is a^(j+1)·y_before + that sum. */
+        [[gnu::always_inline]] static Quad linearSums (Quad b, const Coefficient& a) noexcept
+        {
+            b = scaledSum (a.single, shiftedUp<1> (b, 0.0), b);
+            return scaledSum (a.squared, shiftedUp<2> (b, 0.0), b);
+        }
+
+        /** y_n = a·y_(n−1) + (1 − a)·x_n over four samples, from y carried in every lane. */
+        [[gnu::always_inline]] static Quad smoothed (const Quad& x, const Coefficient& a, const Quad& carried) noexcept
+        {
+            return scaledSum (a.powers, carried, linearSums (scaled (1.0 - a.value, x), a));
+        }
+
+        /** h_n = bound (r_n, a·h_(n−1) + (1 − a)·r_n), bound the larger (the hold of a reduction) or the
+            smaller (the rise of an upward gain), over four samples from h carried in every lane. The
+            j-th sample's h is bound (A_j, a^(j+1)·h_before + B_j): the samples' steps composed in two
+            shifts. */
+        template<bool upper>
+        [[gnu::always_inline]] static Quad bounded (const Quad& r, const Coefficient& a, const Quad& carried) noexcept
+        {
+            constexpr auto none = upper ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max();
+            auto bounds = r;
+            auto sums = scaled (1.0 - a.value, r);
+            bounds = bound<upper> (bounds, scaledSum (a.single, shiftedUp<1> (bounds, none), sums));
+            sums = scaledSum (a.single, shiftedUp<1> (sums, 0.0), sums);
+            bounds = bound<upper> (bounds, scaledSum (a.squared, shiftedUp<2> (bounds, none), sums));
+            sums = scaledSum (a.squared, shiftedUp<2> (sums, 0.0), sums);
+            return bound<upper> (bounds, scaledSum (a.powers, carried, sums));
         }
 
         [[gnu::always_inline]] static Lanes magnitude (Lanes x) noexcept
@@ -293,42 +435,27 @@ namespace
         }
 
         /** The RMS detector's running mean square of each sample, per channel, padded with zeros.
-            Both channels' recursions run in one loop, so that the two chains of dependent steps
-            overlap instead of one waiting for the other. */
+            Both channels in one loop, so that their chains of dependent steps overlap. Not flushed
+            within a run (its coefficient keeps a state from turning denormal within one), only the
+            state it leaves. */
         [[gnu::always_inline]] static void
             followMeanSquares (Module& m, const FeedForwardRun& run, std::array<Run, 2>& meanSquares) noexcept
         {
-            const auto coefficient = m.rmsCoef;
-            const auto* left = run.detected[0];
-            const auto* right = run.detected[1];
-            auto states = m.meanSquare; // in locals over the run, as the envelope's
-            const auto follow = [&] (auto flushing)
-            {
-                bool flushWanted = false;
-                const auto step = [coefficient, &flushWanted] (double state, double e)
+            const Coefficient coefficient (m.rmsCoef);
+            const auto channels = static_cast<size_t> (run.numChannels);
+            std::array<Quad, 2> states { quadOf (m.meanSquare[0]), quadOf (m.meanSquare[1]) };
+            for (int i = 0; i < run.length; i += 4)
+                for (size_t c = 0; c < channels; ++c)
                 {
-                    const auto next = (1.0 - coefficient) * e * e + coefficient * state;
-                    if constexpr (decltype (flushing)::value)
-                        return flushed (next);
-                    flushWanted |= wouldFlush (next);
-                    return next;
-                };
-                states = m.meanSquare;
-                if (run.numChannels == 2)
-                    for (int i = 0; i < run.length; ++i)
-                    {
-                        const auto n = static_cast<size_t> (i);
-                        meanSquares[0][n] = states[0] = step (states[0], left[i]);
-                        meanSquares[1][n] = states[1] = step (states[1], right[i]);
-                    }
-                else
-                    for (int i = 0; i < run.length; ++i)
-                        meanSquares[0][static_cast<size_t> (i)] = states[0] = step (states[0], left[i]);
-                return decltype (flushing)::value || ! flushWanted;
-            };
-            if (! follow (std::false_type {}))
-                follow (std::true_type {});
-            m.meanSquare = states;
+                    auto squares = loadQuad (run.detected[c] + i);
+                    for (auto& part : squares)
+                        part *= part;
+                    squares = smoothed (squares, coefficient, states[c]);
+                    storeQuad (meanSquares[c].data() + i, squares);
+                    states[c] = fourthEverywhere (squares);
+                }
+            for (size_t c = 0; c < channels; ++c)
+                m.meanSquare[c] = flushed (meanSquares[c][static_cast<size_t> (run.length - 1)]);
             for (auto& channel : meanSquares)
                 std::fill (channel.begin() + run.length, channel.begin() + paddedLength (run.length), 0.0);
         }
@@ -368,29 +495,32 @@ namespace
                               store (envelopeDb.data() + i,
                                      downwardReduction (load (levels + i), m.thresholdDb, m.ratioEff, m.kneeEff, opto));
                           });
+            // The reduction held (release), its slow release, and the attack over them.
+            const Coefficient release (m.releaseCoef), slow (m.slowCoef), attack (m.attackCoef);
+            const auto slowReleases = m.slowCoef > 0.0;
+            auto hold = quadOf (m.grHold), slowHold = quadOf (m.grSlow), smooth = quadOf (m.grSmooth);
+            Quad holdLanes {}, slowLanes {}, smoothLanes {};
             Run appliedDb;
-            auto reading = result.blockReading;
-            const auto follow = [&] (auto flushing)
+            for (int i = 0; i < run.length; i += 4)
             {
-                DownwardEnvelope envelope (m);
-                bool flushWanted = false;
-                for (int i = 0; i < run.length; ++i)
+                holdLanes = bounded<true> (loadQuad (envelopeDb.data() + i), release, hold);
+                hold = fourthEverywhere (holdLanes);
+                auto envelope = holdLanes;
+                if (slowReleases)
                 {
-                    const auto n = static_cast<size_t> (i);
-                    appliedDb[n] = envelope.template follow<decltype (flushing)::value> (envelopeDb[n], flushWanted);
-                    reading = std::max (reading, appliedDb[n]);
+                    slowLanes = flushedQuad (smoothed (holdLanes, slow, slowHold));
+                    slowHold = fourthEverywhere (slowLanes);
+                    envelope = bound<true> (holdLanes, slowLanes);
                 }
-                const auto exact = decltype (flushing)::value || ! flushWanted;
-                if (exact)
-                    envelope.storeTo (m);
-                return exact;
-            };
-            if (! follow (std::false_type {}))
-            {
-                reading = result.blockReading;
-                follow (std::true_type {});
+                smoothLanes = flushedQuad (smoothed (envelope, attack, smooth));
+                smooth = fourthEverywhere (smoothLanes);
+                storeQuad (appliedDb.data() + i, smoothLanes);
             }
-            result.blockReading = reading;
+            m.grHold = lastOfRun (holdLanes, run.length);
+            if (slowReleases)
+                m.grSlow = lastOfRun (slowLanes, run.length);
+            m.grSmooth = lastOfRun (smoothLanes, run.length);
+            result.blockReading = largest (appliedDb.data(), run.length, result.blockReading);
             std::fill (appliedDb.begin() + run.length, appliedDb.begin() + padded, 0.0);
             gainsFromDb (appliedDb.data(), -1.0, result.gains[0].data(), padded);
         }
@@ -423,19 +553,19 @@ namespace
                                                              : boost;
                               store (envelopeDb.data() + i, boost);
                           });
-            // In locals over the run, so that the chain of dependent steps stays in registers.
-            auto gainDb = m.upGainDb;
-            auto reading = result.blockReading;
-            const auto rise = m.upRiseCoef;
-            for (int i = 0; i < run.length; ++i)
+            // The gain rises towards the boost and falls to it at once: the smaller of the boost and
+            // the rise.
+            const Coefficient rise (m.upRiseCoef);
+            auto gainDb = quadOf (m.upGainDb);
+            Quad gainLanes {};
+            for (int i = 0; i < run.length; i += 4)
             {
-                const auto boost = envelopeDb[static_cast<size_t> (i)];
-                gainDb = gainDb > boost ? boost : rise * gainDb + (1.0 - rise) * boost;
-                envelopeDb[static_cast<size_t> (i)] = gainDb;
-                reading = std::max (reading, gainDb);
+                gainLanes = bounded<false> (loadQuad (envelopeDb.data() + i), rise, gainDb);
+                gainDb = fourthEverywhere (gainLanes);
+                storeQuad (envelopeDb.data() + i, gainLanes);
             }
-            m.upGainDb = gainDb;
-            result.blockReading = reading;
+            m.upGainDb = lastOfRun (gainLanes, run.length);
+            result.blockReading = largest (envelopeDb.data(), run.length, result.blockReading);
             std::fill (envelopeDb.begin() + run.length, envelopeDb.begin() + padded, 0.0);
             gainsFromDb (envelopeDb.data(), 1.0, result.gains[0].data(), padded);
         }
@@ -547,10 +677,7 @@ double Module::feedbackGain (const double* pre, int numChannels) noexcept
     const auto over = level - thresholdDb;
     const auto reduction =
         over > 0.0 ? std::min (feedbackReductionCapDb, std::max (ratioEff - 1.0, 0.0) * over) : 0.0;
-    DownwardEnvelope envelope (*this);
-    bool flushWanted = false;
-    const auto smoothed = envelope.follow<true> (reduction, flushWanted);
-    envelope.storeTo (*this);
+    const auto smoothed = DownwardEnvelope (*this).follow (reduction);
     const auto gain = smoothed != 0.0 ? fastExp10 (-smoothed / 20.0) : 1.0;
     for (int c = 0; c < numChannels; ++c)
         prevGain[static_cast<size_t> (c)] = gain;
