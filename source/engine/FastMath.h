@@ -89,15 +89,13 @@ inline double fastLog10 (double x) noexcept
 /** log10 (x) with the mantissa's logarithm worked in single precision, for detector levels that are
     compared with thresholds and curves a thousandth of a dB apart at the finest: within
     fastLog10SingleBound of std::log10 (x) for x in [fastLog10SingleFrom, fastLog10SingleTo], where the
-    exponent's share is exact and only ln of a mantissa near 1 is rounded to float. Outside that range,
+    exponent's share is exact and only the logarithm of a mantissa near 1 is worked in floats. Outside that range,
     and for NaN, it is fastLog10 (x). */
 constexpr double fastLog10SingleFrom = 1e-30, fastLog10SingleTo = 1e30;
 constexpr double fastLog10SingleBound = 1e-7; // absolute, in decades: 2e-6 dB of an amplitude
 
 namespace fastmath
 {
-    constexpr float sqrt2Single = 1.41421356f;
-
     /** 2 atanh t for |t| <= 0.1716, in floats or vectors of floats: the series to t⁷/7, the rest
         below 3e-8 of it, under float's own rounding. (Through references, as expm1Small.) */
     template<typename Value> [[gnu::always_inline]] inline void twoAtanhSmall (const Value& t, Value& result) noexcept
@@ -113,17 +111,19 @@ inline double fastLog10Single (double x) noexcept
     if (! (x >= fastLog10SingleFrom && x <= fastLog10SingleTo))
         return fastLog10 (x);
 
-    // x (rounded to float) = m · 2^e with m in [√½, √2), so that t = (m − 1) / (m + 1) stays within ±0.1716.
-    const auto bits = std::bit_cast<std::uint32_t> (static_cast<float> (x));
-    auto exponent = static_cast<int> (bits >> 23) - 127;
-    auto mantissa = std::bit_cast<float> ((bits & 0x007fffffU) | 0x3f800000U);
-    if (mantissa > sqrt2Single)
+    // x = m · 2^e with m in [√½, √2), so that t = (m − 1) / (m + 1) stays within ±0.1716: exactly,
+    // in doubles; only m is rounded to float for its logarithm.
+    const auto bits = std::bit_cast<std::uint64_t> (x);
+    auto exponent = static_cast<int> ((bits >> 52) & 0x7ff) - 1023;
+    auto mantissa = std::bit_cast<double> ((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    if (mantissa > sqrt2)
     {
-        mantissa *= 0.5f;
+        mantissa *= 0.5;
         ++exponent;
     }
+    const auto m = static_cast<float> (mantissa);
     float lnMantissa;
-    twoAtanhSmall ((mantissa - 1.0f) / (mantissa + 1.0f), lnMantissa);
+    twoAtanhSmall ((m - 1.0f) / (m + 1.0f), lnMantissa);
     return (exponent * ln2 + static_cast<double> (lnMantissa)) * log10OfE;
 }
 

@@ -3,6 +3,7 @@
 #include "FastMath.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 // Four-lane forms are meant to be forced inline into code compiled for AVX, so the calling convention
@@ -43,20 +44,28 @@ namespace fastmath
         return lanes;
     }
 
-    /** The vectors of floats (and of 32-bit integers) that hold a vector of doubles' lanes (Half) or
-        twice as many (Whole). */
+    /** The unsigned 64-bit integer lanes of a vector of the given size in bytes. */
+    template<std::size_t bytes> struct UnsignedBitLanesOf;
+    template<> struct UnsignedBitLanesOf<16>
+    {
+        using Type = std::uint64_t __attribute__ ((vector_size (16)));
+    };
+    template<> struct UnsignedBitLanesOf<32>
+    {
+        using Type = std::uint64_t __attribute__ ((vector_size (32)));
+    };
+
+    /** The vectors of floats that hold a vector of doubles' lanes (Half) or twice as many (Whole). */
     template<typename Lanes> struct SingleLanesOf;
     template<> struct SingleLanesOf<DoubleLanes2>
     {
         using Half = float __attribute__ ((vector_size (8)));
         using Whole = float __attribute__ ((vector_size (16)));
-        using Ints = std::int32_t __attribute__ ((vector_size (16)));
     };
     template<> struct SingleLanesOf<DoubleLanes4>
     {
         using Half = float __attribute__ ((vector_size (16)));
         using Whole = float __attribute__ ((vector_size (32)));
-        using Ints = std::int32_t __attribute__ ((vector_size (32)));
     };
 
     template<typename Bits> [[gnu::always_inline]] inline bool allLanes (Bits mask) noexcept
@@ -68,23 +77,34 @@ namespace fastmath
     }
 } // namespace fastmath
 
-/** Lane by lane fastLog10 (x). Every lane must be a positive normal double (no zero, subnormal,
-    infinity or NaN): fastLog10Lanes checks that first and hands the other lanes to fastLog10. */
-template<typename Lanes> [[gnu::always_inline]] inline Lanes fastLog10NormalLanes (Lanes x) noexcept
+/** x = mantissa · 2^exponent with the mantissa in [√½, √2), lane by lane, exactly, for positive
+    normal x (so that t = (m − 1) / (m + 1) stays within ±0.1716). */
+template<typename Lanes> [[gnu::always_inline]] inline void splitAtSqrt2 (const Lanes& x, Lanes& exponent, Lanes& mantissa) noexcept
 {
     using namespace fastmath;
     using Bits = BitLanes<Lanes>;
     const auto bits = (Bits) x; // the same bits seen as integers
 
-    // The biased exponent, 1 .. 2046, becomes a double by placing it under 2^52's exponent.
-    const Bits exponentField = ((bits >> 52) & 0x7ff) | twoTo52Bits;
-    auto exponent = (Lanes) exponentField - (twoTo52 + 1023.0);
+    // The biased exponent, 1 .. 2046, becomes a double by placing it under 2^52's exponent. (The
+    // shift is logical: AVX2 has no arithmetic one for 64-bit lanes.)
+    using UnsignedBits = typename UnsignedBitLanesOf<sizeof (Lanes)>::Type;
+    const auto exponentField = (Bits) ((((UnsignedBits) bits) >> 52) & 0x7ff) | twoTo52Bits;
+    exponent = (Lanes) exponentField - (twoTo52 + 1023.0);
 
     const Bits mantissaBits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
-    auto mantissa = (Lanes) mantissaBits;
+    mantissa = (Lanes) mantissaBits;
     const auto aboveSqrt2 = mantissa > sqrt2;
     mantissa = aboveSqrt2 ? mantissa * 0.5 : mantissa;
     exponent = aboveSqrt2 ? exponent + 1.0 : exponent;
+}
+
+/** Lane by lane fastLog10 (x). Every lane must be a positive normal double (no zero, subnormal,
+    infinity or NaN): fastLog10Lanes checks that first and hands the other lanes to fastLog10. */
+template<typename Lanes> [[gnu::always_inline]] inline Lanes fastLog10NormalLanes (Lanes x) noexcept
+{
+    using namespace fastmath;
+    Lanes exponent, mantissa;
+    splitAtSqrt2 (x, exponent, mantissa);
 
     constexpr double atanhTerms[] { 2.0, 2.0 / 3.0, 2.0 / 5.0, 2.0 / 7.0, 2.0 / 9.0, 2.0 / 11.0, 2.0 / 13.0 };
     const auto t = (mantissa - 1.0) / (mantissa + 1.0);
@@ -117,7 +137,6 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes
     static_assert (lanes == 2 || lanes == 4);
     using HalfSingles = typename SingleLanesOf<Lanes>::Half;
     using Singles = typename SingleLanesOf<Lanes>::Whole;
-    using Ints = typename SingleLanesOf<Lanes>::Ints;
 
     // (No lambdas here: they would be compiled for the plain target, outside an AVX2 caller.)
     const auto firstInRange = first >= fastLog10SingleFrom && first <= fastLog10SingleTo;
@@ -132,38 +151,28 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes
         return;
     }
 
-    const auto narrowFirst = __builtin_convertvector (first, HalfSingles);
-    const auto narrowSecond = __builtin_convertvector (second, HalfSingles);
-    Singles x;
+    // Exponents and mantissas exactly, in doubles; only the mantissas' logarithm in floats.
+    Lanes firstExponent, secondExponent, firstMantissa, secondMantissa;
+    splitAtSqrt2 (first, firstExponent, firstMantissa);
+    splitAtSqrt2 (second, secondExponent, secondMantissa);
+    // Narrowed to floats and joined in one vector, and back, in the forms GCC turns into single
+    // conversions of a whole vector.
+    const auto narrowFirst = __builtin_convertvector (firstMantissa, HalfSingles);
+    const auto narrowSecond = __builtin_convertvector (secondMantissa, HalfSingles);
+    Singles mantissa;
     if constexpr (lanes == 2)
-        x = __builtin_shufflevector (narrowFirst, narrowSecond, 0, 1, 2, 3);
+        mantissa = __builtin_shufflevector (narrowFirst, narrowSecond, 0, 1, 2, 3);
     else
-        x = __builtin_shufflevector (narrowFirst, narrowSecond, 0, 1, 2, 3, 4, 5, 6, 7);
+        mantissa = __builtin_shufflevector (narrowFirst, narrowSecond, 0, 1, 2, 3, 4, 5, 6, 7);
 
-    const auto bits = (Ints) x;
-    auto exponent = (bits >> 23) - 127;
-    auto mantissa = (Singles) ((bits & 0x007fffff) | 0x3f800000);
-    const auto aboveSqrt2 = mantissa > sqrt2Single;
-    mantissa = aboveSqrt2 ? mantissa * 0.5f : mantissa;
-    exponent = aboveSqrt2 ? exponent + 1 : exponent;
     Singles lnMantissa;
     twoAtanhSmall (Singles ((mantissa - 1.0f) / (mantissa + 1.0f)), lnMantissa);
 
-    // Back to doubles, half the lanes to each vector, where the exponent's share is added exactly.
-    Lanes firstExponent, secondExponent, firstLn, secondLn;
-    if constexpr (lanes == 2)
+    Lanes firstLn, secondLn;
+    for (int lane = 0; lane < lanes; ++lane)
     {
-        firstExponent = __builtin_convertvector (__builtin_shufflevector (exponent, exponent, 0, 1), Lanes);
-        secondExponent = __builtin_convertvector (__builtin_shufflevector (exponent, exponent, 2, 3), Lanes);
-        firstLn = __builtin_convertvector (__builtin_shufflevector (lnMantissa, lnMantissa, 0, 1), Lanes);
-        secondLn = __builtin_convertvector (__builtin_shufflevector (lnMantissa, lnMantissa, 2, 3), Lanes);
-    }
-    else
-    {
-        firstExponent = __builtin_convertvector (__builtin_shufflevector (exponent, exponent, 0, 1, 2, 3), Lanes);
-        secondExponent = __builtin_convertvector (__builtin_shufflevector (exponent, exponent, 4, 5, 6, 7), Lanes);
-        firstLn = __builtin_convertvector (__builtin_shufflevector (lnMantissa, lnMantissa, 0, 1, 2, 3), Lanes);
-        secondLn = __builtin_convertvector (__builtin_shufflevector (lnMantissa, lnMantissa, 4, 5, 6, 7), Lanes);
+        firstLn[lane] = lnMantissa[lane];
+        secondLn[lane] = lnMantissa[lane + lanes];
     }
     first = (firstExponent * ln2 + firstLn) * log10OfE;
     second = (secondExponent * ln2 + secondLn) * log10OfE;

@@ -143,7 +143,7 @@ TEST (FastMathLanes, Log10SingleMatchesTheScalarFormBitForBit)
     std::vector<double> inputs;
     for (int exponent = -110; exponent <= 110; ++exponent)
     {
-        for (const auto m : { 1.0, static_cast<double> (hx::fastmath::sqrt2Single), hx::fastmath::sqrt2,
+        for (const auto m : { 1.0, std::nextafter (hx::fastmath::sqrt2, 1.0), hx::fastmath::sqrt2,
                               std::nextafter (2.0, 1.0) })
             inputs.push_back (std::ldexp (m, exponent));
         for (int i = 0; i < 12; ++i)

@@ -68,14 +68,12 @@ TEST (FastLog10Single, StaysWithinItsBoundOverItsRangeAndIsFastLog10Beyond)
 {
     std::mt19937_64 random (17);
     std::uniform_real_distribution<double> mantissa (1.0, 2.0);
-    // Where the float rounding or the range reduction turns: either side of √2 and just under 2
-    // (which rounds up to the next power of two in float).
+    // Where the range reduction turns (either side of √2) and the ends of a binade.
     const double edges[] { 1.0,
                            std::nextafter (1.0, 2.0),
-                           static_cast<double> (std::nextafter (hx::fastmath::sqrt2Single, 1.0f)),
-                           static_cast<double> (hx::fastmath::sqrt2Single),
-                           static_cast<double> (std::nextafter (hx::fastmath::sqrt2Single, 2.0f)),
+                           std::nextafter (hx::fastmath::sqrt2, 1.0),
                            hx::fastmath::sqrt2,
+                           std::nextafter (hx::fastmath::sqrt2, 2.0),
                            std::nextafter (2.0, 1.0) };
 
     auto worst = 0.0;
