@@ -15,7 +15,8 @@ namespace hx
       a level in dB is within 2e-11 dB). Zero, subnormals, negatives, infinities and NaN are passed
       to std::log10.
     - fastExp10 (x): for |x| <= 300, within 1e-12 of std::pow (10, x) relative to it (a gain within
-      1e-11 dB). Beyond that, and for NaN, std::pow.
+      1e-11 dB). Beyond that, and for NaN, std::pow. (fastExp10Single and fastLog10Single, below,
+      trade precision down to single for speed, within stated bounds.)
     - fastTanh (x): for every double, within 1e-13 of std::tanh (x) relative to it (under 1e-12 dB).
       NaN is passed through.
 
@@ -127,28 +128,56 @@ inline double fastLog10Single (double x) noexcept
     return (exponent * ln2 + static_cast<double> (lnMantissa)) * log10OfE;
 }
 
-inline double fastExp10 (double x) noexcept
+namespace fastmath
 {
-    using namespace fastmath;
-    if (! (std::abs (x) <= 300.0))
-        return std::pow (10.0, x);
-
-    // 10^x = 2^n · e^f with n the nearest integer to x · log2(10) and |f| <= ln2 / 2.
-    const auto n = std::floor (x * log2Of10 + 0.5);
-    const auto f = x * ln10 - n * ln2;
-
-    // e^f by its Taylor series to f¹¹/11!; the rest is below 1e-14 of e^f for |f| <= 0.347.
+    /** 1/k! for the Taylor series of e^f. */
     constexpr double taylorTerms[] {
         1.0,         1.0,          1.0 / 2.0,     1.0 / 6.0,      1.0 / 24.0,      1.0 / 120.0,
         1.0 / 720.0, 1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0
     };
-    auto series = taylorTerms[11];
-    for (int k = 10; k >= 0; --k)
-        series = series * f + taylorTerms[k];
 
-    // |n| <= 997: 2^n is a normal double, built from its exponent bits.
-    const auto scale = std::bit_cast<double> (static_cast<std::uint64_t> (static_cast<int> (n) + 1023) << 52);
-    return series * scale;
+    /** e^f by its Taylor series to f^lastTerm / lastTerm!, for a double or a vector of doubles. */
+    template<int lastTerm, typename Value> [[gnu::always_inline]] inline void expSeries (const Value& f, Value& series) noexcept
+    {
+        series = Value {} + taylorTerms[lastTerm];
+        for (int k = lastTerm - 1; k >= 0; --k)
+            series = series * f + taylorTerms[k];
+    }
+
+    /** 10^x for |x| <= 300 (std::pow beyond, and for NaN), with e^f summed to f^lastTerm / lastTerm!. */
+    template<int lastTerm> inline double exp10To (double x) noexcept
+    {
+        if (! (std::abs (x) <= 300.0))
+            return std::pow (10.0, x);
+
+        // 10^x = 2^n · e^f with n the nearest integer to x · log2(10) and |f| <= ln2 / 2.
+        const auto n = std::floor (x * log2Of10 + 0.5);
+        const auto f = x * ln10 - n * ln2;
+        double series;
+        expSeries<lastTerm> (f, series);
+
+        // |n| <= 997: 2^n is a normal double, built from its exponent bits.
+        const auto scale = std::bit_cast<double> (static_cast<std::uint64_t> (static_cast<int> (n) + 1023) << 52);
+        return series * scale;
+    }
+
+    // To f¹¹/11!, the rest is below 1e-14 of e^f for |f| <= 0.347; to f⁶/6!, below 2e-7 of it.
+    constexpr int exp10Terms = 11, exp10SingleTerms = 6;
+} // namespace fastmath
+
+inline double fastExp10 (double x) noexcept
+{
+    return fastmath::exp10To<fastmath::exp10Terms> (x);
+}
+
+/** 10^x within fastExp10SingleBound of std::pow (10, x) relative to it, for |x| <= 300: gains from
+    dB that may move by 2e-6 dB, far under the 1e-4 dB allowed for speed. Beyond, and for NaN,
+    std::pow. */
+constexpr double fastExp10SingleBound = 2.5e-7;
+
+inline double fastExp10Single (double x) noexcept
+{
+    return fastmath::exp10To<fastmath::exp10SingleTerms> (x);
 }
 
 inline double fastTanh (double x) noexcept

@@ -178,35 +178,43 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes
     second = (secondExponent * ln2 + secondLn) * log10OfE;
 }
 
+namespace fastmath
+{
+    /** exp10To<lastTerm> lane by lane, whatever the lanes hold. */
+    template<int lastTerm, typename Lanes> [[gnu::always_inline]] inline Lanes exp10ToLanes (Lanes x) noexcept
+    {
+        using Bits = BitLanes<Lanes>;
+        if (! allLanes (x >= -300.0 && x <= 300.0))
+        {
+            for (int lane = 0; lane < laneCount<Lanes>; ++lane)
+                x[lane] = exp10To<lastTerm> (x[lane]);
+            return x;
+        }
+
+        // floor (v) as the nearest integer r, less one where r lies above v (|v| < 1000 here).
+        const auto v = x * log2Of10 + 0.5;
+        const auto nearest = (v + roundingShift) - roundingShift;
+        const auto n = nearest > v ? nearest - 1.0 : nearest;
+        const auto f = x * ln10 - n * ln2;
+        Lanes series;
+        expSeries<lastTerm> (f, series);
+
+        // n + 1023 (24 .. 2020) in the low bits of 2^52, shifted up into the exponent field: 2^n.
+        const auto biased = n + (twoTo52 + 1023.0);
+        return series * (Lanes) ((Bits) biased << 52);
+    }
+} // namespace fastmath
+
 /** Lane by lane fastExp10 (x), whatever the lanes hold. */
 template<typename Lanes> [[gnu::always_inline]] inline Lanes fastExp10Lanes (Lanes x) noexcept
 {
-    using namespace fastmath;
-    using Bits = BitLanes<Lanes>;
-    if (! allLanes (x >= -300.0 && x <= 300.0))
-    {
-        for (int lane = 0; lane < laneCount<Lanes>; ++lane)
-            x[lane] = fastExp10 (x[lane]);
-        return x;
-    }
+    return fastmath::exp10ToLanes<fastmath::exp10Terms> (x);
+}
 
-    // floor (v) as the nearest integer r, less one where r lies above v (|v| < 1000 here).
-    const auto v = x * log2Of10 + 0.5;
-    const auto nearest = (v + roundingShift) - roundingShift;
-    const auto n = nearest > v ? nearest - 1.0 : nearest;
-    const auto f = x * ln10 - n * ln2;
-
-    constexpr double taylorTerms[] {
-        1.0,         1.0,          1.0 / 2.0,     1.0 / 6.0,      1.0 / 24.0,      1.0 / 120.0,
-        1.0 / 720.0, 1.0 / 5040.0, 1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0
-    };
-    auto series = broadcast<Lanes> (taylorTerms[11]);
-    for (int k = 10; k >= 0; --k)
-        series = series * f + taylorTerms[k];
-
-    // n + 1023 (24 .. 2020) in the low bits of 2^52, shifted up into the exponent field: 2^n.
-    const auto biased = n + (twoTo52 + 1023.0);
-    return series * (Lanes) ((Bits) biased << 52);
+/** Lane by lane fastExp10Single (x), whatever the lanes hold. */
+template<typename Lanes> [[gnu::always_inline]] inline Lanes fastExp10SingleLanes (Lanes x) noexcept
+{
+    return fastmath::exp10ToLanes<fastmath::exp10SingleTerms> (x);
 }
 
 /** fastTanh in each lane of a vector of doubles (two, or four where the caller is compiled for AVX),

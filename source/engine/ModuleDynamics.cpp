@@ -352,20 +352,23 @@ namespace
 
         [[gnu::always_inline]] static Lanes atLeastZero (Lanes x) noexcept { return 0.0 < x ? x : splat (0.0); }
 
-        /** Gain reduction in dB of the feed-forward downward curve, knee and Opto's expansion included. */
+        /** Gain reduction in dB of the feed-forward downward curve, knee and Opto's expansion included.
+            (Multiplied by reciprocals worked out once rather than divided per sample: the rounding
+            moves the last bits of a double.) */
         [[gnu::always_inline]] static Lanes
             downwardReduction (Lanes level, double thresholdDb, double ratio, double kneeDb, bool opto) noexcept
         {
             const auto over = level - thresholdDb;
             const auto width = std::max (kneeDb, 1e-6);
-            const auto inKnee =
-                level + (1.0 / ratio - 1.0) * (over + width / 2.0) * (over + width / 2.0) / (2.0 * width);
-            const auto above = thresholdDb + over / ratio;
+            const auto slope = 1.0 / ratio;
+            const auto kneeCurve = (slope - 1.0) / (2.0 * width);
+            const auto inKnee = level + kneeCurve * ((over + width / 2.0) * (over + width / 2.0));
+            const auto above = thresholdDb + over * slope;
             const auto out = 2.0 * over < -width ? level : (2.0 * magnitude (over) <= width ? inKnee : above);
             auto reduction = level - out;
             if (opto)
             {
-                const auto share = reduction / 12.0;
+                const auto share = reduction * (1.0 / 12.0);
                 reduction *= 1.0 + 0.35 * (share < 1.0 ? share : splat (1.0));
             }
             return reduction;
@@ -375,17 +378,18 @@ namespace
             from lifting noise. */
         [[gnu::always_inline]] static Lanes floorWeight (Lanes level, double floorDb, double fadeDb) noexcept
         {
-            return level < floorDb ? atLeastZero ((level - floorDb) / std::max (fadeDb, 1e-6) + 1.0) : splat (1.0);
+            return level < floorDb ? atLeastZero ((level - floorDb) * (1.0 / std::max (fadeDb, 1e-6)) + 1.0) : splat (1.0);
         }
 
-        /** 10^(sign · dB / 20) where dB is not zero, exactly 1 where it is (most samples of a quiet passage). */
+        /** 10^(sign · dB / 20) where dB is not zero, exactly 1 where it is (most samples of a quiet
+            passage); to single precision (within 2.5e-7 of the gain, 2e-6 dB). */
         [[gnu::always_inline]] static void gainsFromDb (const double* db, double sign, double* gains, int numSamples) noexcept
         {
             forEachGroup (numSamples,
                           [&] (int i)
                           {
                               const auto value = load (db + i);
-                              const auto gain = fastExp10Lanes (sign * value / 20.0);
+                              const auto gain = fastExp10SingleLanes (sign * value / 20.0);
                               store (gains + i, value != 0.0 ? gain : splat (1.0));
                           });
         }

@@ -30,7 +30,8 @@ enum class Form
 {
     log10,
     exp10,
-    log10Single
+    log10Single,
+    exp10Single
 };
 
 // Forced inline, so that it is compiled for the target of the kernel that calls it: a four-lane
@@ -54,7 +55,12 @@ template<typename Lanes, Form form>
         {
             Lanes x;
             std::memcpy (&x, in + i, sizeof x);
-            x = form == Form::log10 ? hx::fastLog10Lanes (x) : hx::fastExp10Lanes (x);
+            if constexpr (form == Form::log10)
+                x = hx::fastLog10Lanes (x);
+            else if constexpr (form == Form::exp10)
+                x = hx::fastExp10Lanes (x);
+            else
+                x = hx::fastExp10SingleLanes (x);
             std::memcpy (out + i, &x, sizeof x);
         }
 }
@@ -72,6 +78,16 @@ void exp10Sse2 (const double* in, double* out, std::size_t count)
 void log10SingleSse2 (const double* in, double* out, std::size_t count)
 {
     overLanes<hx::DoubleLanes2, Form::log10Single> (in, out, count);
+}
+
+void exp10SingleSse2 (const double* in, double* out, std::size_t count)
+{
+    overLanes<hx::DoubleLanes2, Form::exp10Single> (in, out, count);
+}
+
+[[gnu::target ("avx2")]] void exp10SingleAvx2 (const double* in, double* out, std::size_t count)
+{
+    overLanes<hx::DoubleLanes4, Form::exp10Single> (in, out, count);
 }
 
 [[gnu::target ("avx2")]] void log10SingleAvx2 (const double* in, double* out, std::size_t count)
@@ -161,12 +177,13 @@ TEST (FastMathLanes, Log10SingleMatchesTheScalarFormBitForBit)
     expectLanesMatchScalar (inputs, log10SingleSse2, log10SingleAvx2, [] (double x) { return hx::fastLog10Single (x); });
 }
 
-TEST (FastMathLanes, Exp10MatchesTheScalarFormBitForBit)
+/** Across the range, either side of the points where the nearest power of two changes, and values
+    the scalar forms hand to the library beside ones in range. */
+std::vector<double> exp10Inputs()
 {
     std::vector<double> inputs;
     for (double x = -300.0; x <= 300.0; x += 0.0137)
         inputs.push_back (x);
-    // Where the nearest power of two changes (a fraction of ±½ in base 2), and the ends of the range.
     for (int n = -996; n <= 996; ++n)
     {
         const auto edge = (n + 0.5) / hx::fastmath::log2Of10;
@@ -179,7 +196,16 @@ TEST (FastMathLanes, Exp10MatchesTheScalarFormBitForBit)
         inputs.push_back (odd);
         inputs.push_back (-7.5);
     }
+    return inputs;
+}
 
-    expectLanesMatchScalar (inputs, exp10Sse2, exp10Avx2, [] (double x) { return hx::fastExp10 (x); });
+TEST (FastMathLanes, Exp10MatchesTheScalarFormBitForBit)
+{
+    expectLanesMatchScalar (exp10Inputs(), exp10Sse2, exp10Avx2, [] (double x) { return hx::fastExp10 (x); });
+}
+
+TEST (FastMathLanes, Exp10SingleMatchesTheScalarFormBitForBit)
+{
+    expectLanesMatchScalar (exp10Inputs(), exp10SingleSse2, exp10SingleAvx2, [] (double x) { return hx::fastExp10Single (x); });
 }
 } // namespace

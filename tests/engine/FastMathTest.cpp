@@ -126,6 +126,34 @@ TEST (FastExp10, StaysWithinItsBoundFromMinus300To300)
     check (300.0);
 }
 
+TEST (FastExp10Single, StaysWithinItsBoundFromMinus300To300)
+{
+    auto worst = 0.0;
+    const auto check = [&worst] (double x)
+    {
+        const auto exact = std::pow (10.0, x);
+        const auto error = std::abs (hx::fastExp10Single (x) - exact) / exact;
+        worst = std::max (worst, error);
+        ASSERT_LE (error, hx::fastExp10SingleBound) << "x = " << x;
+    };
+
+    for (double x = -300.0; x <= 300.0; x += 1.0 / 4096.0)
+        check (x);
+    for (int n = -996; n <= 996; ++n)
+    {
+        // Either side of the points where the nearest power of two changes: the largest |f|.
+        const auto edge = (n + 0.5) / hx::fastmath::log2Of10;
+        check (std::nextafter (edge, -1000.0));
+        check (std::nextafter (edge, 1000.0));
+    }
+    // The bound is not loose by more than a few times: a longer series would show here.
+    EXPECT_GT (worst, hx::fastExp10SingleBound / 10.0);
+
+    for (const auto x : { -400.0, 301.0, std::numeric_limits<double>::infinity() })
+        EXPECT_EQ (hx::fastExp10Single (x), std::pow (10.0, x)) << "x = " << x;
+    EXPECT_TRUE (std::isnan (hx::fastExp10Single (std::numeric_limits<double>::quiet_NaN())));
+}
+
 TEST (FastExp10, HandsTheRestToTheLibrary)
 {
     for (const auto x : { -400.0, 301.0, 400.0, std::numeric_limits<double>::infinity() })
