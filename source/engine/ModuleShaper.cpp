@@ -261,23 +261,44 @@ namespace
 
             if (numChannels == 2)
             {
+                // The flush to zero stays out of the blocker's chain of dependent steps, where it
+                // would add to every sample's latency: the run is first worked without it, noting
+                // whether it would have changed a value (only values between 0 and tiny), and worked
+                // again with it where it would, so every sample is the one the flush gives.
                 using Bits = decltype (DoubleLanes2 {} < DoubleLanes2 {});
                 const auto magnitudeBits = std::bit_cast<Bits> (DoubleLanes2 { -0.0, -0.0 }) ^ -1;
-                DoubleLanes2 in { previousInput[0], previousInput[1] }, out { previousOutput[0], previousOutput[1] };
-                for (int i = 0; i < length; ++i)
+                const auto block = [&] (auto flushing)
                 {
-                    const auto n = static_cast<size_t> (i);
-                    const DoubleLanes2 x { shaped[0][n], shaped[1][n] };
-                    const auto y = dcCoefficient * out + (x - in);
-                    const auto isTiny = std::bit_cast<DoubleLanes2> (std::bit_cast<Bits> (y) & magnitudeBits) < tiny;
-                    out = std::bit_cast<DoubleLanes2> (std::bit_cast<Bits> (y) & ~isTiny);
-                    in = x;
-                    const auto scaled = out * trim;
-                    channelData[0][start + i] = static_cast<float> (scaled[0]);
-                    channelData[1][start + i] = static_cast<float> (scaled[1]);
-                }
-                previousInput = { in[0], in[1] };
-                previousOutput = { out[0], out[1] };
+                    DoubleLanes2 in { previousInput[0], previousInput[1] }, out { previousOutput[0], previousOutput[1] };
+                    Bits flushWanted {};
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const auto n = static_cast<size_t> (i);
+                        const DoubleLanes2 x { shaped[0][n], shaped[1][n] };
+                        const auto y = dcCoefficient * out + (x - in);
+                        const auto isTiny = std::bit_cast<DoubleLanes2> (std::bit_cast<Bits> (y) & magnitudeBits) < tiny;
+                        if constexpr (decltype (flushing)::value)
+                            out = std::bit_cast<DoubleLanes2> (std::bit_cast<Bits> (y) & ~isTiny);
+                        else
+                        {
+                            flushWanted |= isTiny & (y != 0.0);
+                            out = y;
+                        }
+                        in = x;
+                        const auto scaled = out * trim;
+                        channelData[0][start + i] = static_cast<float> (scaled[0]);
+                        channelData[1][start + i] = static_cast<float> (scaled[1]);
+                    }
+                    if (decltype (flushing)::value || (flushWanted[0] | flushWanted[1]) == 0)
+                    {
+                        previousInput = { in[0], in[1] };
+                        previousOutput = { out[0], out[1] };
+                        return true;
+                    }
+                    return false;
+                };
+                if (! block (std::false_type {}))
+                    block (std::true_type {});
             }
             else
                 for (int c = 0; c < numChannels; ++c)

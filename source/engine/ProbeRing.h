@@ -22,6 +22,42 @@ public:
         write.store ((index + 1) & mask, std::memory_order_relaxed);
     }
 
+    /** Pushes with the write position held here and published once, when the writer goes: the same
+        samples as push one at a time, without a store and a load of the position for each. One
+        writer to a ring at a time, on the audio thread; a default one writes nowhere. */
+    class Writer
+    {
+    public:
+        Writer() = default;
+        explicit Writer (ProbeRing& ringToWrite) noexcept { attach (ringToWrite); }
+        Writer (const Writer&) = delete;
+        Writer& operator= (const Writer&) = delete;
+        ~Writer() { publish(); }
+
+        void attach (ProbeRing& ringToWrite) noexcept
+        {
+            publish();
+            ring = &ringToWrite;
+            index = ringToWrite.writeIndex();
+        }
+
+        void push (float sample) noexcept
+        {
+            ring->samples[static_cast<size_t> (index)].store (sample, std::memory_order_relaxed);
+            index = (index + 1) & mask;
+        }
+
+    private:
+        void publish() noexcept
+        {
+            if (ring != nullptr)
+                ring->write.store (index, std::memory_order_relaxed);
+        }
+
+        ProbeRing* ring = nullptr;
+        int index = 0;
+    };
+
     void clear() noexcept
     {
         for (auto& sample : samples)

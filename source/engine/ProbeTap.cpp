@@ -101,8 +101,12 @@ namespace
 
         const auto factor = taps[0]->factor;
         std::array<Running, N> running;
+        std::array<ProbeRing::Writer, N> writers;
         for (int k = 0; k < N; ++k)
+        {
             running[static_cast<size_t> (k)] = { taps[k]->stages, taps[k]->decimSum, taps[k]->decimCount };
+            writers[static_cast<size_t> (k)].attach (taps[k]->ring);
+        }
 
         for (int i = 0; i < count; ++i)
         {
@@ -120,7 +124,7 @@ namespace
                 tap.decimSum += x;
                 if (++tap.decimCount >= factor)
                 {
-                    taps[k]->ring.push (static_cast<float> (tap.decimSum / factor));
+                    writers[static_cast<size_t> (k)].push (static_cast<float> (tap.decimSum / factor));
                     tap.decimSum = 0.0;
                     tap.decimCount = 0;
                 }
@@ -199,6 +203,10 @@ namespace
         for (int j = 0; j < N; ++j)
             decimSum[j] = lanes[static_cast<size_t> (j)]->decimSum;
 
+        std::array<ProbeRing::Writer, N> writers;
+        for (int j = 0; j < numTaps; ++j)
+            writers[static_cast<size_t> (j)].attach (taps[j]->ring);
+
         const auto factor = taps[0]->factor;
         auto decimCount = taps[0]->decimCount;
         for (int i = 0; i < count; ++i)
@@ -222,7 +230,7 @@ namespace
             {
                 const auto average = decimSum / static_cast<double> (factor);
                 for (int j = 0; j < numTaps; ++j)
-                    taps[j]->ring.push (static_cast<float> (average[j]));
+                    writers[static_cast<size_t> (j)].push (static_cast<float> (average[j]));
                 decimSum = Lanes {};
                 decimCount = 0;
             }
@@ -306,8 +314,9 @@ void ProbeTap::pushEach (ProbeTap* const* taps, const float* const* samples, int
     {
         if (samples[k] == nullptr || taps[k]->factor > 1)
             continue;
+        ProbeRing::Writer writer (taps[k]->ring);
         for (int i = 0; i < count; ++i)
-            taps[k]->ring.push (std::isfinite (samples[k][i]) ? samples[k][i] : 0.0f);
+            writer.push (std::isfinite (samples[k][i]) ? samples[k][i] : 0.0f);
     }
 
     // The oversampled taps in groups of up to four: four or three to a vector where the processor has
@@ -344,7 +353,8 @@ void ProbeTap::recordAlong (const ProbeTap& leader, int count) noexcept
     decimSum = leader.decimSum;
     decimCount = leader.decimCount;
     const auto end = leader.ring.writeIndex();
+    ProbeRing::Writer writer (ring);
     for (int i = count; i > 0; --i)
-        ring.push (leader.ring.sampleAt (end - i));
+        writer.push (leader.ring.sampleAt (end - i));
 }
 } // namespace hx

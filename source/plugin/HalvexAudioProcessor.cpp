@@ -239,12 +239,13 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         for (int i = 0; i < numSamples; ++i)
             inputFollower.push (left[i]);
 
+        hx::ProbeRing::Writer writer (inputRing);
         for (int i = 0; i < numSamples; ++i)
         {
             float sum = 0.0f;
             for (int channel = 0; channel < numChannels; ++channel)
                 sum += buffer.getSample (channel, i);
-            inputRing.push (sum / static_cast<float> (numChannels));
+            writer.push (sum / static_cast<float> (numChannels));
         }
     }
 
@@ -259,12 +260,13 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             outputMeter.push (left[i], outputCeiling);
         }
 
+        hx::ProbeRing::Writer writer (outputRing);
         for (int i = 0; i < numSamples; ++i)
         {
             float sum = 0.0f;
             for (int channel = 0; channel < numChannels; ++channel)
                 sum += buffer.getSample (channel, i);
-            outputRing.push (sum / static_cast<float> (numChannels));
+            writer.push (sum / static_cast<float> (numChannels));
         }
     }
 
