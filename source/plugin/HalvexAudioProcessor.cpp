@@ -255,10 +255,8 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     {
         const auto* left = buffer.getReadPointer (0);
         for (int i = 0; i < numSamples; ++i)
-        {
             outputFollower.push (left[i]);
-            outputMeter.push (left[i], outputCeiling);
-        }
+        outputMeter.push (left, numSamples, outputCeiling);
 
         hx::ProbeRing::Writer writer (outputRing);
         for (int i = 0; i < numSamples; ++i)

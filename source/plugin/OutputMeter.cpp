@@ -1,9 +1,12 @@
 #include "OutputMeter.h"
 
 #include "engine/FastMath.h"
+#include "engine/FastMathLanes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace hx
 {
@@ -69,6 +72,93 @@ void OutputMeter::push (float sample, double ceiling) noexcept
         run = 0;
         maxOverDb *= leak;
         maxRun *= leak;
+    }
+}
+
+void OutputMeter::push (const float* samples, int numSamples, double ceiling) noexcept
+{
+    constexpr int runLength = 256;
+    std::array<double, runLength> magnitudes, slowMeanSquares, levels;
+    for (int start = 0; start < numSamples; start += runLength)
+    {
+        const auto length = std::min (runLength, numSamples - start);
+
+        // The peak and the mean squares, each a recursion on itself only; the long one kept per sample.
+        auto runPeak = peak, fast = msFast, slow = msSlow;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto sample = samples[start + i];
+            const double x = std::isfinite (sample) ? sample : 0.0;
+            const auto magnitude = std::abs (x);
+            runPeak = std::max (magnitude, peakDecay * runPeak);
+            fast = (1.0 - coefFast) * x * x + coefFast * fast;
+            slow = (1.0 - coefSlow) * x * x + coefSlow * slow;
+            magnitudes[static_cast<size_t> (i)] = magnitude;
+            slowMeanSquares[static_cast<size_t> (i)] = slow;
+        }
+        peak = runPeak;
+        msFast = fast;
+        msSlow = slow;
+
+        // The loudness levels, two to a vector, each lane fastLog10's very result; used only where
+        // the mean square is above the floor.
+        auto i = 0;
+        for (; i + 2 <= length; i += 2)
+        {
+            DoubleLanes2 pair;
+            std::memcpy (&pair, slowMeanSquares.data() + i, sizeof pair);
+            pair = 10.0 * fastLog10Lanes (pair);
+            std::memcpy (levels.data() + i, &pair, sizeof pair);
+        }
+        for (; i < length; ++i)
+            levels[static_cast<size_t> (i)] = 10.0 * fastLog10 (slowMeanSquares[static_cast<size_t> (i)]);
+
+        // The loudness extremes, the hot share and the overs, sample by sample as push takes them.
+        auto high = loudHigh, low = loudLow;
+        auto hot = hotCount, total = totalCount, overDb = maxOverDb, longestRun = maxRun;
+        auto overs = run;
+        for (int n = 0; n < length; ++n)
+        {
+            const auto k = static_cast<size_t> (n);
+            if (slowMeanSquares[k] > 1e-12)
+            {
+                const auto level = levels[k];
+                if (! loudInit)
+                {
+                    loudInit = true;
+                    high = low = level;
+                }
+                else
+                {
+                    high = level > high ? level : high + loudRelax * (level - high);
+                    low = level < low ? level : low + loudRelax * (level - low);
+                }
+            }
+
+            const auto magnitude = magnitudes[k];
+            hot = leak * hot + (magnitude > hotThreshold * ceiling ? 1.0 : 0.0);
+            total = leak * total + 1.0;
+
+            if (magnitude > ceiling)
+            {
+                overDb = std::max (overDb, amplitudeDb (magnitude) - amplitudeDb (ceiling));
+                ++overs;
+                longestRun = std::max (longestRun, static_cast<double> (overs));
+            }
+            else
+            {
+                overs = 0;
+                overDb *= leak;
+                longestRun *= leak;
+            }
+        }
+        maxOverDb = overDb;
+        maxRun = longestRun;
+        run = overs;
+        loudHigh = high;
+        loudLow = low;
+        hotCount = hot;
+        totalCount = total;
     }
 }
 

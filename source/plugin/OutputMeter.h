@@ -22,6 +22,10 @@ struct OutputMeter
 
     void push (float x, double ceiling) noexcept;
 
+    /** push of each of numSamples samples in turn, with the very same results, for a fraction of the
+        cost: the running values stay in registers and the loudness levels' logarithms run in vectors. */
+    void push (const float* samples, int numSamples, double ceiling) noexcept;
+
     struct Figures
     {
         float shortCrestDb = 0.0f, longCrestDb = 0.0f, rangeDb = 0.0f, hotPercent = 0.0f;

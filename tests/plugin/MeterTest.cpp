@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -27,6 +29,43 @@ TEST (OutputMeter, CountsRunsAndOvershootAboveTheCeiling)
     EXPECT_EQ (std::lround (meter.maxRun), 3); // the sample at exactly 0 dBFS ended the first run
     EXPECT_NEAR (meter.maxOverDb, 20.0 * std::log10 (1.2), 1e-4);
     EXPECT_EQ (meter.run, 0);
+}
+
+// The processor pushes whole blocks: every statistic must be what pushing sample by sample gives,
+// bit for bit, through overs, silence, non-finite samples and block lengths that split the runs.
+TEST (OutputMeter, BlockPushGivesWhatPushingEachSampleGives)
+{
+    std::vector<float> samples;
+    for (int i = 0; i < 30000; ++i)
+        samples.push_back (i < 5000 ? 1.3f * sine (i, 211.0) : i < 9000 ? 0.0f : 0.6f * sine (i, 3001.0));
+    samples[7000] = std::numeric_limits<float>::quiet_NaN();
+    samples[12000] = std::numeric_limits<float>::infinity();
+
+    hx::OutputMeter each, blocks;
+    each.prepare (sampleRate);
+    blocks.prepare (sampleRate);
+    for (const auto x : samples)
+        each.push (x, 1.0);
+    const int lengths[] { 1, 255, 256, 257, 4096, 3 };
+    for (int start = 0, b = 0; start < static_cast<int> (samples.size()); ++b)
+    {
+        const auto length = std::min (lengths[b % 6], static_cast<int> (samples.size()) - start);
+        blocks.push (samples.data() + start, length, 1.0);
+        start += length;
+    }
+
+    for (const auto& [name, a, b] : { std::tuple { "peak", each.peak, blocks.peak },
+                                      std::tuple { "msFast", each.msFast, blocks.msFast },
+                                      std::tuple { "msSlow", each.msSlow, blocks.msSlow },
+                                      std::tuple { "loudHigh", each.loudHigh, blocks.loudHigh },
+                                      std::tuple { "loudLow", each.loudLow, blocks.loudLow },
+                                      std::tuple { "hotCount", each.hotCount, blocks.hotCount },
+                                      std::tuple { "totalCount", each.totalCount, blocks.totalCount },
+                                      std::tuple { "maxOverDb", each.maxOverDb, blocks.maxOverDb },
+                                      std::tuple { "maxRun", each.maxRun, blocks.maxRun } })
+        EXPECT_EQ (a, b) << name;
+    EXPECT_EQ (each.run, blocks.run);
+    EXPECT_EQ (each.loudInit, blocks.loudInit);
 }
 
 TEST (OutputMeter, FullScaleIsNotAnOver)
