@@ -305,7 +305,10 @@ __attribute__ ((target ("avx"))) void Chain::CrestFollower::pushFour (CrestFollo
         Floats now;
         for (int j = 0; j < 4; ++j)
             now[j] = sources[static_cast<size_t> (j)][n];
-        const auto x = __builtin_convertvector(now, Lanes);
+        // Widened lane by lane, which GCC makes one conversion of the whole vector.
+        Lanes x;
+        for (int j = 0; j < 4; ++j)
+            x[j] = now[j];
         const auto magnitude = (Lanes) ((Bits) x & magnitudeBits);
         const auto decayed = crestPeakDecay * peak;
         peak = magnitude < decayed ? decayed : magnitude; // std::max, lane by lane

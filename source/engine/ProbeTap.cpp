@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -41,10 +43,12 @@ void ProbeTap::Biquad::setLowPass (double freqHz, double sampleRate, double q) n
     const auto a0 = 1.0 + alpha;
 
     b0 = (1.0 - cosW0) / 2.0 / a0;
-    b1 = (1.0 - cosW0) / a0;
-    b2 = b0;
+    const auto b1 = (1.0 - cosW0) / a0;
+    const auto b2 = b0;
     a1 = -2.0 * cosW0 / a0;
     a2 = (1.0 - alpha) / a0;
+    c1 = b1 - a1 * b0;
+    c2 = b2 - a2 * b0;
     s1 = 0.0;
     s2 = 0.0;
 }
@@ -100,6 +104,7 @@ namespace
         };
 
         const auto factor = taps[0]->factor;
+        const auto inverseFactor = 1.0 / factor; // for the chain's factors, powers of two, exactly the quotient
         std::array<Running, N> running;
         std::array<ProbeRing::Writer, N> writers;
         for (int k = 0; k < N; ++k)
@@ -124,7 +129,7 @@ namespace
                 tap.decimSum += x;
                 if (++tap.decimCount >= factor)
                 {
-                    writers[static_cast<size_t> (k)].push (static_cast<float> (tap.decimSum / factor));
+                    writers[static_cast<size_t> (k)].push (static_cast<float> (tap.decimSum * inverseFactor));
                     tap.decimSum = 0.0;
                     tap.decimCount = 0;
                 }
@@ -162,73 +167,94 @@ namespace
         using Floats = float __attribute__ ((vector_size (16)));
     };
 
+    /** A section's coefficients in every lane of a vector. */
+    template<typename Lanes> struct PackedDesign
+    {
+        Lanes b0, a1, a2, c1, c2;
+    };
+
+    /** One sample of a section, lane by lane Biquad::process. (The sample in and out through x: a
+        wide vector returned from code not built for AVX would change the calling convention.) */
+    template<typename Lanes>
+    [[gnu::always_inline]] inline void section (const PackedDesign<Lanes>& d, Lanes& x, Lanes& s1, Lanes& s2) noexcept
+    {
+        const auto y = d.b0 * x + s1;
+        const auto s1Before = s1;
+        s1 = (d.c1 * x + s2) - d.a1 * s1Before;
+        s2 = d.c2 * x - d.a2 * s1Before;
+        x = y;
+    }
+
     /** Up to N taps of the same design and phase of decimation in one vector of N doubles, lane by
         lane the very arithmetic of Biquad::process and the decimator, for a fraction of the
-        instructions. Lanes beyond numTaps run a copy of the first tap and are dropped. */
-    template<int N>
+        instructions. Lanes beyond numTaps run a copy of the first tap and are dropped. The states
+        are named locals rather than an array, so that they stay in registers over the loop. */
+    template<int N, bool checkFinite>
     [[gnu::always_inline]] inline void pushPackedLanes (ProbeTap* const* taps,
-                                                        const float* const* samples,
+                                                        const std::array<const float*, N>& sources,
                                                         int numTaps,
                                                         int count) noexcept
     {
         using Lanes = typename DoubleLanes<N>::Type;
         using Floats = typename DoubleLanes<N>::Floats;
-        struct Stage
-        {
-            Lanes b0, b1, b2, a1, a2, s1, s2;
-        };
+        static_assert (ProbeTap::numStages == 3);
 
         std::array<ProbeTap*, N> lanes;
-        std::array<const float*, N> sources;
         for (int j = 0; j < N; ++j)
-        {
             lanes[static_cast<size_t> (j)] = taps[j < numTaps ? j : 0];
-            sources[static_cast<size_t> (j)] = samples[j < numTaps ? j : 0];
-        }
 
-        std::array<Stage, ProbeTap::numStages> stages;
+        std::array<PackedDesign<Lanes>, ProbeTap::numStages> design;
+        std::array<std::array<Lanes, 2>, ProbeTap::numStages> states;
         Lanes decimSum;
-        for (size_t k = 0; k < stages.size(); ++k)
+        for (size_t k = 0; k < design.size(); ++k)
             for (int j = 0; j < N; ++j)
             {
                 const auto& stage = lanes[static_cast<size_t> (j)]->stages[k];
-                stages[k].b0[j] = stage.b0;
-                stages[k].b1[j] = stage.b1;
-                stages[k].b2[j] = stage.b2;
-                stages[k].a1[j] = stage.a1;
-                stages[k].a2[j] = stage.a2;
-                stages[k].s1[j] = stage.s1;
-                stages[k].s2[j] = stage.s2;
+                design[k].b0[j] = stage.b0;
+                design[k].a1[j] = stage.a1;
+                design[k].a2[j] = stage.a2;
+                design[k].c1[j] = stage.c1;
+                design[k].c2[j] = stage.c2;
+                states[k][0][j] = stage.s1;
+                states[k][1][j] = stage.s2;
             }
         for (int j = 0; j < N; ++j)
             decimSum[j] = lanes[static_cast<size_t> (j)]->decimSum;
+
+        auto s1a = states[0][0], s2a = states[0][1], s1b = states[1][0], s2b = states[1][1], s1c = states[2][0],
+             s2c = states[2][1];
 
         std::array<ProbeRing::Writer, N> writers;
         for (int j = 0; j < numTaps; ++j)
             writers[static_cast<size_t> (j)].attach (taps[j]->ring);
 
         const auto factor = taps[0]->factor;
+        const auto inverseFactor = 1.0 / factor; // for the chain's factors, powers of two, exactly the quotient
         auto decimCount = taps[0]->decimCount;
         for (int i = 0; i < count; ++i)
         {
-            // A non-finite sample becomes 0: kept where its magnitude is at most the largest float.
             Floats samplesNow;
             for (int j = 0; j < N; ++j)
                 samplesNow[j] = sources[static_cast<size_t> (j)][i];
-            const auto isFinite = (samplesNow < 0.0f ? -samplesNow : samplesNow) <= std::numeric_limits<float>::max();
-            auto x = __builtin_convertvector((Floats) ((decltype (isFinite)) samplesNow & isFinite), Lanes);
-            for (auto& stage : stages)
+            // A non-finite sample becomes 0: kept where its magnitude is at most the largest float.
+            if constexpr (checkFinite)
             {
-                const auto y = stage.b0 * x + stage.s1;
-                stage.s1 = stage.b1 * x - stage.a1 * y + stage.s2;
-                stage.s2 = stage.b2 * x - stage.a2 * y;
-                x = y;
+                const auto isFinite =
+                    (samplesNow < 0.0f ? -samplesNow : samplesNow) <= std::numeric_limits<float>::max();
+                samplesNow = (Floats) ((decltype (isFinite)) samplesNow & isFinite);
             }
+            // Widened lane by lane, which GCC makes one conversion of the whole vector.
+            Lanes x;
+            for (int j = 0; j < N; ++j)
+                x[j] = samplesNow[j];
+            section (design[0], x, s1a, s2a);
+            section (design[1], x, s1b, s2b);
+            section (design[2], x, s1c, s2c);
 
             decimSum += x;
             if (++decimCount >= factor)
             {
-                const auto average = decimSum / static_cast<double> (factor);
+                const auto average = decimSum * inverseFactor;
                 for (int j = 0; j < numTaps; ++j)
                     writers[static_cast<size_t> (j)].push (static_cast<float> (average[j]));
                 decimSum = Lanes {};
@@ -236,24 +262,55 @@ namespace
             }
         }
 
+        const std::array<Lanes, 6> finalStates { s1a, s2a, s1b, s2b, s1c, s2c };
+        std::array<std::array<double, N>, 6> lanesOf;
+        std::array<double, N> sums;
+        std::memcpy (lanesOf.data(), finalStates.data(), sizeof finalStates);
+        std::memcpy (sums.data(), &decimSum, sizeof decimSum);
         for (int j = 0; j < numTaps; ++j)
         {
             auto& tap = *taps[j];
-            for (size_t k = 0; k < stages.size(); ++k)
+            const auto lane = static_cast<size_t> (j);
+            for (size_t k = 0; k < ProbeTap::numStages; ++k)
             {
-                tap.stages[k].s1 = stages[k].s1[j];
-                tap.stages[k].s2 = stages[k].s2[j];
+                tap.stages[k].s1 = lanesOf[2 * k][lane];
+                tap.stages[k].s2 = lanesOf[2 * k + 1][lane];
                 flushTiny (tap.stages[k].s1);
                 flushTiny (tap.stages[k].s2);
             }
-            tap.decimSum = decimSum[j];
+            tap.decimSum = sums[lane];
             tap.decimCount = decimCount;
         }
     }
 
+    /** pushPackedLanes, without the test for non-finite samples where a block has none. */
+    template<int N>
+    [[gnu::always_inline]] inline void pushPackedAsFits (ProbeTap* const* taps,
+                                                         const float* const* samples,
+                                                         int numTaps,
+                                                         int count) noexcept
+    {
+        std::array<const float*, N> sources;
+        for (int j = 0; j < N; ++j)
+            sources[static_cast<size_t> (j)] = samples[j < numTaps ? j : 0];
+
+        // A float is finite when its exponent field is not all ones: the largest field over the
+        // block tells, in a loop the compiler turns into vectors.
+        constexpr std::uint32_t exponentField = 0x7f800000u;
+        std::uint32_t largestExponent = 0;
+        for (const auto* source : sources)
+            for (int i = 0; i < count; ++i)
+                largestExponent = std::max (largestExponent, std::bit_cast<std::uint32_t> (source[i]) & exponentField);
+
+        if (largestExponent < exponentField)
+            pushPackedLanes<N, false> (taps, sources, numTaps, count);
+        else
+            pushPackedLanes<N, true> (taps, sources, numTaps, count);
+    }
+
     void pushPacked (ProbeTap* const* taps, const float* const* samples, int count) noexcept
     {
-        pushPackedLanes<2> (taps, samples, 2, count);
+        pushPackedAsFits<2> (taps, samples, 2, count);
     }
 
     /** Three or four taps in one vector of four doubles. Only AVX itself is enabled, not FMA, so
@@ -263,13 +320,13 @@ namespace
                                                           int numTaps,
                                                           int count) noexcept
     {
-        pushPackedLanes<4> (taps, samples, numTaps, count);
+        pushPackedAsFits<4> (taps, samples, numTaps, count);
     }
 
     bool sameDesignAndPhase (const ProbeTap& a, const ProbeTap& b)
     {
         const auto sameDesign = [] (const ProbeTap::Biquad& x, const ProbeTap::Biquad& y)
-        { return x.b0 == y.b0 && x.b1 == y.b1 && x.b2 == y.b2 && x.a1 == y.a1 && x.a2 == y.a2; };
+        { return x.b0 == y.b0 && x.a1 == y.a1 && x.a2 == y.a2 && x.c1 == y.c1 && x.c2 == y.c2; };
         return a.factor == b.factor && a.decimCount == b.decimCount &&
                std::equal (a.stages.begin(), a.stages.end(), b.stages.begin(), sameDesign);
     }

@@ -24,10 +24,13 @@ class ProbeTap
 {
 public:
     /** One second-order section in transposed direct form II, coefficients normalised so that the
-        leading denominator coefficient is 1. */
+        leading denominator coefficient is 1, with the output substituted into the states' updates:
+        s1 ← (b1 − a1 b0) x + s2 − a1 s1 and s2 ← (b2 − a2 b0) x − a2 s1, so that a state waits on one
+        multiply and one add of the sample before rather than on the output's whole chain. */
     struct Biquad
     {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+        double b0 = 1.0, a1 = 0.0, a2 = 0.0;
+        double c1 = 0.0, c2 = 0.0; // b1 − a1 b0 and b2 − a2 b0
         double s1 = 0.0, s2 = 0.0;
 
         /** The cookbook (bilinear, pre-warped at the cut-off) second-order low-pass; clears the state. */
@@ -36,8 +39,9 @@ public:
         double process (double x) noexcept
         {
             const auto y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
+            const auto s1Before = s1;
+            s1 = (c1 * x + s2) - a1 * s1Before;
+            s2 = c2 * x - a2 * s1Before;
             return y;
         }
     };
