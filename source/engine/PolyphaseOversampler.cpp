@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace hx
 {
@@ -61,21 +62,52 @@ namespace
         return output;
     }
 
-    /** Both paths of both channels through a stage's allpass chain; state holds the chain's states. */
-    inline Lanes runChain (const Filter& filter, Lanes* state, Lanes x) noexcept
+    /** Both paths of both channels through a stage's allpass chain of `steps` paired steps and, where
+        directOnly, one more on the direct path; state holds the chain's states. The counts are
+        template arguments so that the states stay in registers over a loop of frames. */
+    template<int steps, bool directOnly>
+    [[gnu::always_inline]] inline Lanes runChain (const Filter& filter, std::array<Lanes, Filter::maxSteps>& state, Lanes x) noexcept
     {
-        for (int n = 0; n < filter.pairedSteps; ++n)
-            x = allpass (x, filter.alpha[static_cast<size_t> (n)], state[n]);
-        if (filter.hasDirectOnlyStep)
+        for (int n = 0; n < steps; ++n)
+            x = allpass (x, filter.alpha[static_cast<size_t> (n)], state[static_cast<size_t> (n)]);
+        if constexpr (directOnly)
         {
             // The delayed lanes of this step run on a zero coefficient and are dropped.
-            const auto n = filter.pairedSteps;
-            const auto y = allpass (x, filter.alpha[static_cast<size_t> (n)], state[n]);
+            const auto y = allpass (x, filter.alpha[static_cast<size_t> (steps)], state[static_cast<size_t> (steps)]);
             constexpr LaneMask directLanes { -1, -1, 0, 0 };
             x = std::bit_cast<Lanes> ((std::bit_cast<LaneMask> (y) & directLanes) |
                                       (std::bit_cast<LaneMask> (x) & ~directLanes));
         }
         return x;
+    }
+
+    /** work.template operator() <steps, directOnly> () for the filter's counts. */
+    template<typename Work> void withChainOf (const Filter& filter, Work&& work) noexcept
+    {
+        const auto dispatch = [&] (auto directOnly)
+        {
+            constexpr bool direct = decltype (directOnly)::value;
+            switch (filter.pairedSteps)
+            {
+                case 0: work.template operator()<0, direct>(); break;
+                case 1: work.template operator()<1, direct>(); break;
+                case 2: work.template operator()<2, direct>(); break;
+                case 3: work.template operator()<3, direct>(); break;
+                case 4: work.template operator()<4, direct>(); break;
+                case 5: work.template operator()<5, direct>(); break;
+                case 6: work.template operator()<6, direct>(); break;
+                case 7: work.template operator()<7, direct>(); break;
+                default:
+                    // Eight paired steps fill the chain: the design leaves no direct-only step then.
+                    if constexpr (! direct)
+                        work.template operator()<Filter::maxSteps, false>();
+                    break;
+            }
+        };
+        if (filter.hasDirectOnlyStep)
+            dispatch (std::true_type {});
+        else
+            dispatch (std::false_type {});
     }
 
     void snapToZero (Filter& filter) noexcept
@@ -154,10 +186,14 @@ namespace
     template<typename Source, typename Destination>
     void upsample (Filter& filter, Source source, Destination destination, int numFrames) noexcept
     {
-        auto state = filter.state;
-        for (int i = 0; i < numFrames; ++i)
-            destination.setFramePair (i, runChain (filter, state.data(), source.frameTwice (i)));
-        filter.state = state;
+        withChainOf (filter,
+                     [&]<int steps, bool directOnly>()
+                     {
+                         auto state = filter.state;
+                         for (int i = 0; i < numFrames; ++i)
+                             destination.setFramePair (i, runChain<steps, directOnly> (filter, state, source.frameTwice (i)));
+                         filter.state = state;
+                     });
         snapToZero (filter);
     }
 
@@ -170,16 +206,20 @@ namespace
                      Destination destination,
                      int numFrames) noexcept
     {
-        auto state = filter.state;
-        Lanes previous { delayedOut[0], delayedOut[1], 0.0f, 0.0f };
-        for (int i = 0; i < numFrames; ++i)
-        {
-            const auto paths = runChain (filter, state.data(), source.framePair (i));
-            destination.setFrame (i, (previous + paths) * 0.5f);
-            previous = Lanes { paths[2], paths[3], 0.0f, 0.0f };
-        }
-        delayedOut = { previous[0], previous[1] };
-        filter.state = state;
+        withChainOf (filter,
+                     [&]<int steps, bool directOnly>()
+                     {
+                         auto state = filter.state;
+                         Lanes previous { delayedOut[0], delayedOut[1], 0.0f, 0.0f };
+                         for (int i = 0; i < numFrames; ++i)
+                         {
+                             const auto paths = runChain<steps, directOnly> (filter, state, source.framePair (i));
+                             destination.setFrame (i, (previous + paths) * 0.5f);
+                             previous = Lanes { paths[2], paths[3], 0.0f, 0.0f };
+                         }
+                         delayedOut = { previous[0], previous[1] };
+                         filter.state = state;
+                     });
         snapToZero (filter);
     }
 } // namespace
@@ -342,21 +382,28 @@ void PolyphaseOversampler::down (float* const* channels, int numChannels, int nu
     if (! hasFractionalDelay)
         return;
 
-    // y[n] = x[n − 1] + alpha · (x[n] − y[n − 1]), JUCE's delay line at a whole part of 0.
-    for (int c = 0; c < std::min (numChannels, 2); ++c)
+    // y[n] = x[n − 1] + alpha · (x[n] − y[n − 1]), JUCE's delay line at a whole part of 0. Both
+    // channels in one loop, so that their chains of dependent steps overlap.
+    const auto numDelayed = std::min (numChannels, 2);
+    auto* right = numDelayed > 1 ? channels[1] : spareChannel.data();
+    auto previousIn = thiranPreviousIn, previousOut = thiranPreviousOut;
+    for (int i = 0; i < numSamples; ++i)
     {
-        const auto ch = static_cast<size_t> (c);
-        auto* samples = channels[c];
-        auto previousIn = thiranPreviousIn[ch], previousOut = thiranPreviousOut[ch];
-        for (int i = 0; i < numSamples; ++i)
+        const std::array<float, 2> x { channels[0][i], right[i] };
+        for (size_t c = 0; c < 2; ++c)
         {
-            const auto x = samples[i];
-            previousOut = previousIn + thiranAlpha * (x - previousOut);
-            previousIn = x;
-            samples[i] = previousOut;
+            previousOut[c] = previousIn[c] + thiranAlpha * (x[c] - previousOut[c]);
+            previousIn[c] = x[c];
         }
-        thiranPreviousIn[ch] = previousIn;
-        thiranPreviousOut[ch] = previousOut;
+        channels[0][i] = previousOut[0];
+        right[i] = previousOut[1];
+    }
+    thiranPreviousIn[0] = previousIn[0];
+    thiranPreviousOut[0] = previousOut[0];
+    if (numDelayed > 1)
+    {
+        thiranPreviousIn[1] = previousIn[1];
+        thiranPreviousOut[1] = previousOut[1];
     }
 }
 } // namespace hx
