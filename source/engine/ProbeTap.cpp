@@ -254,9 +254,10 @@ namespace
             decimSum += x;
             if (++decimCount >= factor)
             {
-                const auto average = decimSum * inverseFactor;
+                // Narrowed in one conversion and taken from the register lane by lane.
+                const auto average = __builtin_convertvector (decimSum * inverseFactor, Floats);
                 for (int j = 0; j < numTaps; ++j)
-                    writers[static_cast<size_t> (j)].push (static_cast<float> (average[j]));
+                    writers[static_cast<size_t> (j)].push (average[j]);
                 decimSum = Lanes {};
                 decimCount = 0;
             }
