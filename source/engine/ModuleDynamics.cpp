@@ -118,10 +118,10 @@ namespace
         return (numSamples + widestStep - 1) / widestStep * widestStep;
     }
 
-    // The lane forms below do, operation for operation, what the scalar code they replace did per
-    // sample (std::max (a, b) is b where a < b, std::min (a, b) is b where b < a), so the samples
-    // come out bit for bit as they did. They are written once for any lane width and forced inline,
-    // so that the AVX2 entry point below gets every one of them in AVX2.
+    // The lane forms below are written once for any lane width and forced inline, so that the AVX2
+    // entry point below gets every one of them in AVX2. Either width does the very same operations on
+    // every sample (the recursions step four samples at a time in both), so the two kernels give the
+    // same bits. Where they depart from the sample-by-sample formulas, the bounds are stated.
     template<typename Lanes> struct LaneSteps
     {
         static constexpr int lanesPerVector = fastmath::laneCount<Lanes>;
