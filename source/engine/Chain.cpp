@@ -1,6 +1,7 @@
 #include "Chain.h"
 
 #include "CpuFeatures.h"
+#include "FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -352,7 +353,8 @@ double Chain::CrestFollower::crestDb() const noexcept
 {
     if (! (peak > 1e-9 && meanSquare > 1e-24))
         return 0.0;
-    return 20.0 * std::log10 (peak) - 10.0 * std::log10 (meanSquare);
+    // Per station and block: the fast logarithm, within 2e-11 dB of the library's (FastMath.h).
+    return 20.0 * fastLog10 (peak) - 10.0 * fastLog10 (meanSquare);
 }
 
 void Chain::runSet (int set, float* const* channelData, int numChannels, int numSamples) noexcept

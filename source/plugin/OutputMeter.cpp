@@ -17,13 +17,14 @@ namespace
     constexpr double loudRelax = 2e-6;     // how fast the loudness extremes drift back to the current level
     constexpr double hotThreshold = 0.891; // about -1 dB below the ceiling
 
+    // Per over and per block: the fast logarithm, within 2e-11 dB of the library's (FastMath.h).
     double amplitudeDb (double x)
     {
-        return 20.0 * std::log10 (std::max (x, 1e-12));
+        return 20.0 * fastLog10 (std::max (x, 1e-12));
     }
     double powerDb (double p)
     {
-        return 10.0 * std::log10 (std::max (p, 1e-24));
+        return 10.0 * fastLog10 (std::max (p, 1e-24));
     }
 } // namespace
 
@@ -167,7 +168,7 @@ OutputMeter::Figures OutputMeter::figures() const noexcept
     if (! (peak > 1e-5 && msFast > 1e-14))
         return {};
 
-    const auto peakDb = 20.0 * std::log10 (std::max (peak, 1e-9));
+    const auto peakDb = 20.0 * fastLog10 (std::max (peak, 1e-9));
     Figures f;
     f.shortCrestDb = static_cast<float> (peakDb - powerDb (msFast));
     f.longCrestDb = static_cast<float> (peakDb - powerDb (msSlow));
