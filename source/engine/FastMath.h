@@ -60,21 +60,32 @@ namespace fastmath
     }
 } // namespace fastmath
 
+namespace fastmath
+{
+    /** x = mantissa · 2^exponent with the mantissa in [√½, √2), exactly, for a positive normal x (so
+        that t = (m − 1) / (m + 1) stays within ±0.1716). */
+    inline void splitAtSqrt2 (double x, int& exponent, double& mantissa) noexcept
+    {
+        const auto bits = std::bit_cast<std::uint64_t> (x);
+        exponent = static_cast<int> ((bits >> 52) & 0x7ff) - 1023;
+        mantissa = std::bit_cast<double> ((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+        if (mantissa > sqrt2)
+        {
+            mantissa *= 0.5;
+            ++exponent;
+        }
+    }
+} // namespace fastmath
+
 inline double fastLog10 (double x) noexcept
 {
     using namespace fastmath;
     if (! (x >= std::numeric_limits<double>::min() && x <= std::numeric_limits<double>::max()))
         return std::log10 (x);
 
-    // x = m · 2^e with m in [√½, √2), so that t = (m − 1) / (m + 1) stays within ±0.1716.
-    const auto bits = std::bit_cast<std::uint64_t> (x);
-    auto exponent = static_cast<int> ((bits >> 52) & 0x7ff) - 1023;
-    auto mantissa = std::bit_cast<double> ((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
-    if (mantissa > sqrt2)
-    {
-        mantissa *= 0.5;
-        ++exponent;
-    }
+    int exponent;
+    double mantissa;
+    splitAtSqrt2 (x, exponent, mantissa);
 
     // ln m = 2 atanh t = 2 (t + t³/3 + t⁵/5 + …); the terms left out after t¹³/13 are below 1e-13 of ln m.
     constexpr double atanhTerms[] { 2.0, 2.0 / 3.0, 2.0 / 5.0, 2.0 / 7.0, 2.0 / 9.0, 2.0 / 11.0, 2.0 / 13.0 };
@@ -112,16 +123,10 @@ inline double fastLog10Single (double x) noexcept
     if (! (x >= fastLog10SingleFrom && x <= fastLog10SingleTo))
         return fastLog10 (x);
 
-    // x = m · 2^e with m in [√½, √2), so that t = (m − 1) / (m + 1) stays within ±0.1716: exactly,
-    // in doubles; only m is rounded to float for its logarithm.
-    const auto bits = std::bit_cast<std::uint64_t> (x);
-    auto exponent = static_cast<int> ((bits >> 52) & 0x7ff) - 1023;
-    auto mantissa = std::bit_cast<double> ((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
-    if (mantissa > sqrt2)
-    {
-        mantissa *= 0.5;
-        ++exponent;
-    }
+    // Taken apart exactly, in doubles; only the mantissa is rounded to float for its logarithm.
+    int exponent;
+    double mantissa;
+    splitAtSqrt2 (x, exponent, mantissa);
     const auto m = static_cast<float> (mantissa);
     float lnMantissa;
     twoAtanhSmall ((m - 1.0f) / (m + 1.0f), lnMantissa);

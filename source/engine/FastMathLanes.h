@@ -77,26 +77,29 @@ namespace fastmath
     }
 } // namespace fastmath
 
-/** x = mantissa · 2^exponent with the mantissa in [√½, √2), lane by lane, exactly, for positive
-    normal x (so that t = (m − 1) / (m + 1) stays within ±0.1716). */
-template<typename Lanes> [[gnu::always_inline]] inline void splitAtSqrt2 (const Lanes& x, Lanes& exponent, Lanes& mantissa) noexcept
+namespace fastmath
 {
-    using namespace fastmath;
-    using Bits = BitLanes<Lanes>;
-    const auto bits = (Bits) x; // the same bits seen as integers
+    /** x = mantissa · 2^exponent with the mantissa in [√½, √2), lane by lane, exactly, for positive
+        normal x (so that t = (m − 1) / (m + 1) stays within ±0.1716). */
+    template<typename Lanes> [[gnu::always_inline]] inline void splitAtSqrt2 (const Lanes& x, Lanes& exponent, Lanes& mantissa) noexcept
+    {
+        using namespace fastmath;
+        using Bits = BitLanes<Lanes>;
+        const auto bits = (Bits) x; // the same bits seen as integers
 
-    // The biased exponent, 1 .. 2046, becomes a double by placing it under 2^52's exponent. (The
-    // shift is logical: AVX2 has no arithmetic one for 64-bit lanes.)
-    using UnsignedBits = typename UnsignedBitLanesOf<sizeof (Lanes)>::Type;
-    const auto exponentField = (Bits) ((((UnsignedBits) bits) >> 52) & 0x7ff) | twoTo52Bits;
-    exponent = (Lanes) exponentField - (twoTo52 + 1023.0);
+        // The biased exponent, 1 .. 2046, becomes a double by placing it under 2^52's exponent. (The
+        // shift is logical: AVX2 has no arithmetic one for 64-bit lanes.)
+        using UnsignedBits = typename UnsignedBitLanesOf<sizeof (Lanes)>::Type;
+        const auto exponentField = (Bits) ((((UnsignedBits) bits) >> 52) & 0x7ff) | twoTo52Bits;
+        exponent = (Lanes) exponentField - (twoTo52 + 1023.0);
 
-    const Bits mantissaBits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
-    mantissa = (Lanes) mantissaBits;
-    const auto aboveSqrt2 = mantissa > sqrt2;
-    mantissa = aboveSqrt2 ? mantissa * 0.5 : mantissa;
-    exponent = aboveSqrt2 ? exponent + 1.0 : exponent;
-}
+        const Bits mantissaBits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
+        mantissa = (Lanes) mantissaBits;
+        const auto aboveSqrt2 = mantissa > sqrt2;
+        mantissa = aboveSqrt2 ? mantissa * 0.5 : mantissa;
+        exponent = aboveSqrt2 ? exponent + 1.0 : exponent;
+    }
+} // namespace fastmath
 
 /** Lane by lane fastLog10 (x). Every lane must be a positive normal double (no zero, subnormal,
     infinity or NaN): fastLog10Lanes checks that first and hands the other lanes to fastLog10. */

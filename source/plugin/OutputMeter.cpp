@@ -37,43 +37,7 @@ void OutputMeter::prepare (double sampleRate)
 
 void OutputMeter::push (float sample, double ceiling) noexcept
 {
-    // A non-finite sample would stick in the running values for good; it counts as silence.
-    const double x = std::isfinite (sample) ? sample : 0.0;
-    const auto magnitude = std::abs (x);
-    peak = std::max (magnitude, peakDecay * peak);
-    msFast = (1.0 - coefFast) * x * x + coefFast * msFast;
-    msSlow = (1.0 - coefSlow) * x * x + coefSlow * msSlow;
-
-    if (msSlow > 1e-12)
-    {
-        const auto level = 10.0 * fastLog10 (msSlow); // per sample: within 1e-11 dB (FastMath.h)
-        if (! loudInit)
-        {
-            loudInit = true;
-            loudHigh = loudLow = level;
-        }
-        else
-        {
-            loudHigh = level > loudHigh ? level : loudHigh + loudRelax * (level - loudHigh);
-            loudLow = level < loudLow ? level : loudLow + loudRelax * (level - loudLow);
-        }
-    }
-
-    hotCount = leak * hotCount + (magnitude > hotThreshold * ceiling ? 1.0 : 0.0);
-    totalCount = leak * totalCount + 1.0;
-
-    if (magnitude > ceiling)
-    {
-        maxOverDb = std::max (maxOverDb, amplitudeDb (magnitude) - amplitudeDb (ceiling));
-        ++run;
-        maxRun = std::max (maxRun, static_cast<double> (run));
-    }
-    else
-    {
-        run = 0;
-        maxOverDb *= leak;
-        maxRun *= leak;
-    }
+    push (&sample, 1, ceiling);
 }
 
 void OutputMeter::push (const float* samples, int numSamples, double ceiling) noexcept
@@ -88,6 +52,7 @@ void OutputMeter::push (const float* samples, int numSamples, double ceiling) no
         auto runPeak = peak, fast = msFast, slow = msSlow;
         for (int i = 0; i < length; ++i)
         {
+            // A non-finite sample would stick in the running values for good; it counts as silence.
             const auto sample = samples[start + i];
             const double x = std::isfinite (sample) ? sample : 0.0;
             const auto magnitude = std::abs (x);
@@ -101,8 +66,8 @@ void OutputMeter::push (const float* samples, int numSamples, double ceiling) no
         msFast = fast;
         msSlow = slow;
 
-        // The loudness levels, two to a vector, each lane fastLog10's very result; used only where
-        // the mean square is above the floor.
+        // The loudness levels, two to a vector, each lane fastLog10's very result (within 2e-11 dB
+        // of the library's, FastMath.h); used only where the mean square is above the floor.
         auto i = 0;
         for (; i + 2 <= length; i += 2)
         {
@@ -114,7 +79,7 @@ void OutputMeter::push (const float* samples, int numSamples, double ceiling) no
         for (; i < length; ++i)
             levels[static_cast<size_t> (i)] = 10.0 * fastLog10 (slowMeanSquares[static_cast<size_t> (i)]);
 
-        // The loudness extremes, the hot share and the overs, sample by sample as push takes them.
+        // The loudness extremes, the hot share and the overs, sample by sample.
         auto high = loudHigh, low = loudLow;
         auto hot = hotCount, total = totalCount, overDb = maxOverDb, longestRun = maxRun;
         auto overs = run;

@@ -20,11 +20,13 @@ struct OutputMeter
     /** Sets the coefficients for a sample rate and clears every statistic. */
     void prepare (double sampleRate);
 
-    void push (float x, double ceiling) noexcept;
-
-    /** push of each of numSamples samples in turn, with the very same results, for a fraction of the
-        cost: the running values stay in registers and the loudness levels' logarithms run in vectors. */
+    /** Takes numSamples samples in turn; the figures do not depend on how a stream is cut into
+        blocks. The running values stay in registers over a block and the loudness levels'
+        logarithms run in vectors. */
     void push (const float* samples, int numSamples, double ceiling) noexcept;
+
+    /** One sample: push of a block of one. */
+    void push (float x, double ceiling) noexcept;
 
     struct Figures
     {

@@ -31,9 +31,9 @@ TEST (OutputMeter, CountsRunsAndOvershootAboveTheCeiling)
     EXPECT_EQ (meter.run, 0);
 }
 
-// The processor pushes whole blocks: every statistic must be what pushing sample by sample gives,
+// The processor pushes whole host blocks: every statistic must be what pushing sample by sample gives,
 // bit for bit, through overs, silence, non-finite samples and block lengths that split the runs.
-TEST (OutputMeter, BlockPushGivesWhatPushingEachSampleGives)
+TEST (OutputMeter, BlockLengthsChangeNoFigure)
 {
     std::vector<float> samples;
     for (int i = 0; i < 30000; ++i)
