@@ -21,16 +21,18 @@ constexpr double logBound = 1e-12;  // absolute, in decades: 2e-11 dB
 constexpr double expBound = 1e-12;  // relative: under 1e-11 dB
 constexpr double tanhBound = 1e-13; // relative: under 1e-12 dB
 
+// Mantissas where the logarithms' range reduction turns (either side of √2) and the ends of a binade.
+const double mantissaEdges[] { 1.0,
+                               std::nextafter (1.0, 2.0),
+                               std::nextafter (hx::fastmath::sqrt2, 1.0),
+                               hx::fastmath::sqrt2,
+                               std::nextafter (hx::fastmath::sqrt2, 2.0),
+                               std::nextafter (2.0, 1.0) };
+
 TEST (FastLog10, StaysWithinItsBoundForEveryPositiveNormalDouble)
 {
     std::mt19937_64 random (11);
     std::uniform_real_distribution<double> mantissa (1.0, 2.0);
-    const double edges[] { 1.0,
-                           std::nextafter (1.0, 2.0),
-                           std::nextafter (hx::fastmath::sqrt2, 1.0),
-                           hx::fastmath::sqrt2,
-                           std::nextafter (hx::fastmath::sqrt2, 2.0),
-                           std::nextafter (2.0, 1.0) };
 
     for (int exponent = -1022; exponent <= 1023; ++exponent)
     {
@@ -40,7 +42,7 @@ TEST (FastLog10, StaysWithinItsBoundForEveryPositiveNormalDouble)
             const auto exact = std::log10 (x);
             ASSERT_NEAR (hx::fastLog10 (x), exact, logBound) << "x = " << x << " (2^" << exponent << " * " << m << ")";
         };
-        for (const auto m : edges)
+        for (const auto m : mantissaEdges)
             check (m);
         for (int i = 0; i < 400; ++i)
             check (mantissa (random));
@@ -68,13 +70,6 @@ TEST (FastLog10Single, StaysWithinItsBoundOverItsRangeAndIsFastLog10Beyond)
 {
     std::mt19937_64 random (17);
     std::uniform_real_distribution<double> mantissa (1.0, 2.0);
-    // Where the range reduction turns (either side of √2) and the ends of a binade.
-    const double edges[] { 1.0,
-                           std::nextafter (1.0, 2.0),
-                           std::nextafter (hx::fastmath::sqrt2, 1.0),
-                           hx::fastmath::sqrt2,
-                           std::nextafter (hx::fastmath::sqrt2, 2.0),
-                           std::nextafter (2.0, 1.0) };
 
     auto worst = 0.0;
     for (int exponent = -100; exponent <= 100; ++exponent)
@@ -91,7 +86,7 @@ TEST (FastLog10Single, StaysWithinItsBoundOverItsRangeAndIsFastLog10Beyond)
             else
                 ASSERT_EQ (result, hx::fastLog10 (x)) << "x = " << x;
         };
-        for (const auto m : edges)
+        for (const auto m : mantissaEdges)
             check (m);
         for (int i = 0; i < 4000; ++i)
             check (mantissa (random));
