@@ -2,6 +2,7 @@
 
 #include "FastMathLanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -69,12 +70,7 @@ template<typename Lanes> struct QuadRecursions
         return result;
     }
 
-    // The recursions below (y = a·y + (1 − a)·x, and the hold's max (r, a·h + (1 − a)·r)) take
-    // four samples per step: within the four, each sample's share of the ones before it is summed
-    // in two shifts (a prefix scan), so that only one multiply, add and bound per step wait on
-    // the step before. The sums are associated differently from one sample after another: the
-    // results differ in the last bits of a double, not audibly. The four are one AVX2 vector or
-    // two SSE2 ones, with the same operations on every sample, so both kernels give the same bits.
+    // Four samples: one AVX2 vector or two SSE2 ones.
     static constexpr int quadParts = 4 / lanesPerVector;
     using Quad = std::array<Lanes, quadParts>;
 
