@@ -100,19 +100,14 @@ TEST (FastLog10Single, StaysWithinItsBoundOverItsRangeAndIsFastLog10Beyond)
         EXPECT_TRUE (std::isnan (hx::fastLog10Single (x))) << "x = " << x;
 }
 
-TEST (FastExp10, StaysWithinItsBoundFromMinus300To300)
+/** check (x) over the whole of -300 .. 300, densely, and either side of the points where the nearest
+    power of two changes (where |f| is largest). */
+template<typename Check> void overTheExp10Range (Check check)
 {
-    const auto check = [] (double x)
-    {
-        const auto exact = std::pow (10.0, x);
-        ASSERT_NEAR (hx::fastExp10 (x), exact, expBound * exact) << "x = " << x;
-    };
-
     for (double x = -300.0; x <= 300.0; x += 1.0 / 4096.0)
         check (x);
     for (int n = -996; n <= 996; ++n)
     {
-        // Either side of the points where the nearest power of two changes.
         const auto edge = (n + 0.5) / hx::fastmath::log2Of10;
         check (std::nextafter (edge, -1000.0));
         check (std::nextafter (edge, 1000.0));
@@ -121,26 +116,27 @@ TEST (FastExp10, StaysWithinItsBoundFromMinus300To300)
     check (300.0);
 }
 
+TEST (FastExp10, StaysWithinItsBoundFromMinus300To300)
+{
+    overTheExp10Range (
+        [] (double x)
+        {
+            const auto exact = std::pow (10.0, x);
+            ASSERT_NEAR (hx::fastExp10 (x), exact, expBound * exact) << "x = " << x;
+        });
+}
+
 TEST (FastExp10Single, StaysWithinItsBoundFromMinus300To300)
 {
     auto worst = 0.0;
-    const auto check = [&worst] (double x)
-    {
-        const auto exact = std::pow (10.0, x);
-        const auto error = std::abs (hx::fastExp10Single (x) - exact) / exact;
-        worst = std::max (worst, error);
-        ASSERT_LE (error, hx::fastExp10SingleBound) << "x = " << x;
-    };
-
-    for (double x = -300.0; x <= 300.0; x += 1.0 / 4096.0)
-        check (x);
-    for (int n = -996; n <= 996; ++n)
-    {
-        // Either side of the points where the nearest power of two changes: the largest |f|.
-        const auto edge = (n + 0.5) / hx::fastmath::log2Of10;
-        check (std::nextafter (edge, -1000.0));
-        check (std::nextafter (edge, 1000.0));
-    }
+    overTheExp10Range (
+        [&worst] (double x)
+        {
+            const auto exact = std::pow (10.0, x);
+            const auto error = std::abs (hx::fastExp10Single (x) - exact) / exact;
+            worst = std::max (worst, error);
+            ASSERT_LE (error, hx::fastExp10SingleBound) << "x = " << x;
+        });
     // The bound is not loose by more than a few times: a longer series would show here.
     EXPECT_GT (worst, hx::fastExp10SingleBound / 10.0);
 
