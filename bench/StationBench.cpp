@@ -64,8 +64,8 @@ int main (int argc, char** argv)
     for (int station = 0; station < 6; ++station)
         for (const auto kernels : { hx::VectorKernels::widest, hx::VectorKernels::baseline })
             if (station <= 2 || kernels == hx::VectorKernels::widest)
-                benchmark::RegisterBenchmark ((std::string ("station/") + stationNames[station] + "/4x/"
-                                               + (kernels == hx::VectorKernels::widest ? "widest" : "baseline"))
+                benchmark::RegisterBenchmark ((std::string ("station/") + stationNames[station] + "/4x/" +
+                                               (kernels == hx::VectorKernels::widest ? "widest" : "baseline"))
                                                   .c_str(),
                                               stationCase,
                                               station,

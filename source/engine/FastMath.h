@@ -142,7 +142,8 @@ namespace fastmath
     };
 
     /** e^f by its Taylor series to f^lastTerm / lastTerm!, for a double or a vector of doubles. */
-    template<int lastTerm, typename Value> [[gnu::always_inline]] inline void expSeries (const Value& f, Value& series) noexcept
+    template<int lastTerm, typename Value>
+    [[gnu::always_inline]] inline void expSeries (const Value& f, Value& series) noexcept
     {
         series = Value {} + taylorTerms[lastTerm];
         for (int k = lastTerm - 1; k >= 0; --k)

@@ -81,7 +81,8 @@ namespace fastmath
 {
     /** x = mantissa · 2^exponent with the mantissa in [√½, √2), lane by lane, exactly, for positive
         normal x (so that t = (m − 1) / (m + 1) stays within ±0.1716). */
-    template<typename Lanes> [[gnu::always_inline]] inline void splitAtSqrt2 (const Lanes& x, Lanes& exponent, Lanes& mantissa) noexcept
+    template<typename Lanes>
+    [[gnu::always_inline]] inline void splitAtSqrt2 (const Lanes& x, Lanes& exponent, Lanes& mantissa) noexcept
     {
         using namespace fastmath;
         using Bits = BitLanes<Lanes>;
@@ -160,8 +161,8 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes
     splitAtSqrt2 (second, secondExponent, secondMantissa);
     // Narrowed to floats and joined in one vector, and back, in the forms GCC turns into single
     // conversions of a whole vector.
-    const auto narrowFirst = __builtin_convertvector (firstMantissa, HalfSingles);
-    const auto narrowSecond = __builtin_convertvector (secondMantissa, HalfSingles);
+    const auto narrowFirst = __builtin_convertvector(firstMantissa, HalfSingles);
+    const auto narrowSecond = __builtin_convertvector(secondMantissa, HalfSingles);
     Singles mantissa;
     if constexpr (lanes == 2)
         mantissa = __builtin_shufflevector (narrowFirst, narrowSecond, 0, 1, 2, 3);

@@ -126,21 +126,21 @@ namespace
     template<typename Lanes> struct LaneSteps : QuadRecursions<Lanes>
     {
         using Base = QuadRecursions<Lanes>;
-        using Base::lanesPerVector;
-        using typename Base::Quad;
-        using typename Base::Coefficient;
-        using Base::splat;
-        using Base::load;
-        using Base::store;
-        using Base::magnitude;
-        using Base::largest;
-        using Base::quadOf;
-        using Base::loadQuad;
-        using Base::storeQuad;
         using Base::flushedBelow;
         using Base::fourthEverywhere;
+        using Base::lanesPerVector;
+        using Base::largest;
         using Base::lastOfRun;
+        using Base::load;
+        using Base::loadQuad;
+        using Base::magnitude;
+        using Base::quadOf;
         using Base::smoothed;
+        using Base::splat;
+        using Base::store;
+        using Base::storeQuad;
+        using typename Base::Coefficient;
+        using typename Base::Quad;
 
         /** step (i) for the lane groups from 0 on, covering numSamples and the padding. */
         template<typename Step> [[gnu::always_inline]] static void forEachGroup (int numSamples, Step&& step)
@@ -158,7 +158,11 @@ namespace
         /** scale · log10 (max (|x|, floor)) of each sample, the logarithm's mantissa worked in
             single precision: within 1e-7 of a decade, 2e-6 dB of an amplitude, far under the
             1e-4 dB that a level may move for speed (FastMath.h). */
-        [[gnu::always_inline]] static void decibels (const double* x, double floor, double scale, double* db, int padded) noexcept
+        [[gnu::always_inline]] static void decibels (const double* x,
+                                                     double floor,
+                                                     double scale,
+                                                     double* db,
+                                                     int padded) noexcept
         {
             for (int i = 0; i < padded; i += 2 * lanesPerVector)
             {
@@ -200,7 +204,8 @@ namespace
             from lifting noise. */
         [[gnu::always_inline]] static Lanes floorWeight (Lanes level, double floorDb, double fadeDb) noexcept
         {
-            return level < floorDb ? atLeastZero ((level - floorDb) * (1.0 / std::max (fadeDb, 1e-6)) + 1.0) : splat (1.0);
+            return level < floorDb ? atLeastZero ((level - floorDb) * (1.0 / std::max (fadeDb, 1e-6)) + 1.0)
+                                   : splat (1.0);
         }
 
         /** 10^(sign · dB / 20) where dB is not zero, exactly 1 where it is (most samples of a quiet

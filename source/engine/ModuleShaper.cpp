@@ -269,14 +269,16 @@ namespace
                 const auto magnitudeBits = std::bit_cast<Bits> (DoubleLanes2 { -0.0, -0.0 }) ^ -1;
                 const auto block = [&] (auto flushing)
                 {
-                    DoubleLanes2 in { previousInput[0], previousInput[1] }, out { previousOutput[0], previousOutput[1] };
+                    DoubleLanes2 in { previousInput[0], previousInput[1] },
+                        out { previousOutput[0], previousOutput[1] };
                     Bits flushWanted {};
                     for (int i = 0; i < length; ++i)
                     {
                         const auto n = static_cast<size_t> (i);
                         const DoubleLanes2 x { shaped[0][n], shaped[1][n] };
                         const auto y = dcCoefficient * out + (x - in);
-                        const auto isTiny = std::bit_cast<DoubleLanes2> (std::bit_cast<Bits> (y) & magnitudeBits) < tiny;
+                        const auto isTiny =
+                            std::bit_cast<DoubleLanes2> (std::bit_cast<Bits> (y) & magnitudeBits) < tiny;
                         if constexpr (decltype (flushing)::value)
                             out = std::bit_cast<DoubleLanes2> (std::bit_cast<Bits> (y) & ~isTiny);
                         else

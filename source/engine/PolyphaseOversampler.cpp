@@ -66,7 +66,9 @@ namespace
         directOnly, one more on the direct path; state holds the chain's states. The counts are
         template arguments so that the states stay in registers over a loop of frames. */
     template<int steps, bool directOnly>
-    [[gnu::always_inline]] inline Lanes runChain (const Filter& filter, std::array<Lanes, Filter::maxSteps>& state, Lanes x) noexcept
+    [[gnu::always_inline]] inline Lanes runChain (const Filter& filter,
+                                                  std::array<Lanes, Filter::maxSteps>& state,
+                                                  Lanes x) noexcept
     {
         for (int n = 0; n < steps; ++n)
             x = allpass (x, filter.alpha[static_cast<size_t> (n)], state[static_cast<size_t> (n)]);
@@ -89,14 +91,30 @@ namespace
             constexpr bool direct = decltype (directOnly)::value;
             switch (filter.pairedSteps)
             {
-                case 0: work.template operator()<0, direct>(); break;
-                case 1: work.template operator()<1, direct>(); break;
-                case 2: work.template operator()<2, direct>(); break;
-                case 3: work.template operator()<3, direct>(); break;
-                case 4: work.template operator()<4, direct>(); break;
-                case 5: work.template operator()<5, direct>(); break;
-                case 6: work.template operator()<6, direct>(); break;
-                case 7: work.template operator()<7, direct>(); break;
+                case 0:
+                    work.template operator()<0, direct>();
+                    break;
+                case 1:
+                    work.template operator()<1, direct>();
+                    break;
+                case 2:
+                    work.template operator()<2, direct>();
+                    break;
+                case 3:
+                    work.template operator()<3, direct>();
+                    break;
+                case 4:
+                    work.template operator()<4, direct>();
+                    break;
+                case 5:
+                    work.template operator()<5, direct>();
+                    break;
+                case 6:
+                    work.template operator()<6, direct>();
+                    break;
+                case 7:
+                    work.template operator()<7, direct>();
+                    break;
                 default:
                     // Eight paired steps fill the chain: the design leaves no direct-only step then.
                     if constexpr (! direct)
@@ -186,14 +204,15 @@ namespace
     template<typename Source, typename Destination>
     void upsample (Filter& filter, Source source, Destination destination, int numFrames) noexcept
     {
-        withChainOf (filter,
-                     [&]<int steps, bool directOnly>()
-                     {
-                         auto state = filter.state;
-                         for (int i = 0; i < numFrames; ++i)
-                             destination.setFramePair (i, runChain<steps, directOnly> (filter, state, source.frameTwice (i)));
-                         filter.state = state;
-                     });
+        withChainOf (
+            filter,
+            [&]<int steps, bool directOnly>()
+            {
+                auto state = filter.state;
+                for (int i = 0; i < numFrames; ++i)
+                    destination.setFramePair (i, runChain<steps, directOnly> (filter, state, source.frameTwice (i)));
+                filter.state = state;
+            });
         snapToZero (filter);
     }
 

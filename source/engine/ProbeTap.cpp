@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -255,7 +255,7 @@ namespace
             if (++decimCount >= factor)
             {
                 // Narrowed in one conversion and taken from the register lane by lane.
-                const auto average = __builtin_convertvector (decimSum * inverseFactor, Floats);
+                const auto average = __builtin_convertvector(decimSum * inverseFactor, Floats);
                 for (int j = 0; j < numTaps; ++j)
                     writers[static_cast<size_t> (j)].push (average[j]);
                 decimSum = Lanes {};

@@ -159,22 +159,25 @@ TEST (FastMathLanes, Log10SingleMatchesTheScalarFormBitForBit)
     std::vector<double> inputs;
     for (int exponent = -110; exponent <= 110; ++exponent)
     {
-        for (const auto m : { 1.0, std::nextafter (hx::fastmath::sqrt2, 1.0), hx::fastmath::sqrt2,
-                              std::nextafter (2.0, 1.0) })
+        for (const auto m :
+             { 1.0, std::nextafter (hx::fastmath::sqrt2, 1.0), hx::fastmath::sqrt2, std::nextafter (2.0, 1.0) })
             inputs.push_back (std::ldexp (m, exponent));
         for (int i = 0; i < 12; ++i)
             inputs.push_back (std::ldexp (mantissa (random), exponent));
     }
     // Values beyond the single-precision range beside ones within it, in the same pair of vectors.
-    for (const auto odd : { 0.0, -1.0, 1e-31, 1e31, std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN() })
+    for (const auto odd :
+         { 0.0, -1.0, 1e-31, 1e31, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() })
     {
         inputs.push_back (odd);
         for (int i = 0; i < 6; ++i)
             inputs.push_back (0.5 + i);
     }
 
-    expectLanesMatchScalar (inputs, log10SingleSse2, log10SingleAvx2, [] (double x) { return hx::fastLog10Single (x); });
+    expectLanesMatchScalar (inputs,
+                            log10SingleSse2,
+                            log10SingleAvx2,
+                            [] (double x) { return hx::fastLog10Single (x); });
 }
 
 /** Across the range, either side of the points where the nearest power of two changes, and values
@@ -206,6 +209,9 @@ TEST (FastMathLanes, Exp10MatchesTheScalarFormBitForBit)
 
 TEST (FastMathLanes, Exp10SingleMatchesTheScalarFormBitForBit)
 {
-    expectLanesMatchScalar (exp10Inputs(), exp10SingleSse2, exp10SingleAvx2, [] (double x) { return hx::fastExp10Single (x); });
+    expectLanesMatchScalar (exp10Inputs(),
+                            exp10SingleSse2,
+                            exp10SingleAvx2,
+                            [] (double x) { return hx::fastExp10Single (x); });
 }
 } // namespace

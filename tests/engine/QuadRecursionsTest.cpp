@@ -25,7 +25,11 @@ enum class Form
 
 /** The recursion over a whole input, four samples at a time, from the state `start`. */
 template<typename Lanes>
-[[gnu::always_inline]] inline void scanned (Form form, double a, double start, const std::vector<double>& x, std::vector<double>& y)
+[[gnu::always_inline]] inline void scanned (Form form,
+                                            double a,
+                                            double start,
+                                            const std::vector<double>& x,
+                                            std::vector<double>& y)
 {
     using Q = hx::QuadRecursions<Lanes>;
     const typename Q::Coefficient coefficient (a);
@@ -33,9 +37,9 @@ template<typename Lanes>
     for (size_t i = 0; i < x.size(); i += 4)
     {
         const auto in = Q::loadQuad (x.data() + i);
-        const auto out = form == Form::smoother      ? Q::smoothed (in, coefficient, carried)
+        const auto out = form == Form::smoother     ? Q::smoothed (in, coefficient, carried)
                          : form == Form::holdRising ? Q::template bounded<true> (in, coefficient, carried)
-                                                     : Q::template bounded<false> (in, coefficient, carried);
+                                                    : Q::template bounded<false> (in, coefficient, carried);
         Q::storeQuad (y.data() + i, out);
         carried = Q::fourthEverywhere (out);
     }
@@ -46,7 +50,11 @@ void scannedSse2 (Form form, double a, double start, const std::vector<double>& 
     scanned<hx::DoubleLanes2> (form, a, start, x, y);
 }
 
-[[gnu::target ("avx2")]] void scannedAvx2 (Form form, double a, double start, const std::vector<double>& x, std::vector<double>& y)
+[[gnu::target ("avx2")]] void scannedAvx2 (Form form,
+                                           double a,
+                                           double start,
+                                           const std::vector<double>& x,
+                                           std::vector<double>& y)
 {
     scanned<hx::DoubleLanes4> (form, a, start, x, y);
 }
@@ -58,7 +66,9 @@ std::vector<double> sampleBySample (Form form, double a, double start, const std
     for (size_t i = 0; i < x.size(); ++i)
     {
         const auto step = a * state + (1.0 - a) * x[i];
-        state = form == Form::smoother ? step : form == Form::holdRising ? std::max (x[i], step) : std::min (x[i], step);
+        state = form == Form::smoother     ? step
+                : form == Form::holdRising ? std::max (x[i], step)
+                                           : std::min (x[i], step);
         y[i] = state;
     }
     return y;
