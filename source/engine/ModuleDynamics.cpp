@@ -60,29 +60,21 @@ namespace
     constexpr double fetMinimumAttackMs = 0.02;
     constexpr double feedbackReductionCapDb = 40.0;
 
-    /** The downward envelope (hold and release, slow release, attack) of the feedback models, one
-        sample at a time: each sample's reduction depends on the gain the one before produced. */
-    struct DownwardEnvelope
+    /** One sample of the feedback models' downward envelope (hold and release, slow release,
+        attack) from the static curve's reduction; returns the reduction to apply, in dB. Sample by
+        sample: each sample's reduction depends on the gain the one before produced. */
+    double followDownward (Module& m, double reduction) noexcept
     {
-        explicit DownwardEnvelope (Module& m) noexcept : module (m) {}
-
-        /** One sample from the static curve's reduction; returns the reduction to apply, in dB. */
-        double follow (double reduction) noexcept
+        m.grHold = std::max (reduction, m.releaseCoef * m.grHold + (1.0 - m.releaseCoef) * reduction);
+        auto envelope = m.grHold;
+        if (m.slowCoef > 0.0)
         {
-            auto& m = module;
-            m.grHold = std::max (reduction, m.releaseCoef * m.grHold + (1.0 - m.releaseCoef) * reduction);
-            auto envelope = m.grHold;
-            if (m.slowCoef > 0.0)
-            {
-                m.grSlow = flushed (m.slowCoef * m.grSlow + (1.0 - m.slowCoef) * m.grHold);
-                envelope = std::max (m.grHold, m.grSlow);
-            }
-            m.grSmooth = flushed (m.attackCoef * m.grSmooth + (1.0 - m.attackCoef) * envelope);
-            return m.grSmooth;
+            m.grSlow = flushed (m.slowCoef * m.grSlow + (1.0 - m.slowCoef) * m.grHold);
+            envelope = std::max (m.grHold, m.grSlow);
         }
-
-        Module& module;
-    };
+        m.grSmooth = flushed (m.attackCoef * m.grSmooth + (1.0 - m.attackCoef) * envelope);
+        return m.grSmooth;
+    }
 
     // A block is worked in runs of this many samples, every array of a run on the stack: the emphasis
     // pair's sections, and the detector's steps one after another over the whole run.
@@ -508,7 +500,7 @@ double Module::feedbackGain (const double* pre, int numChannels) noexcept
     const auto over = level - thresholdDb;
     const auto reduction =
         over > 0.0 ? std::min (feedbackReductionCapDb, std::max (ratioEff - 1.0, 0.0) * over) : 0.0;
-    const auto smoothed = DownwardEnvelope (*this).follow (reduction);
+    const auto smoothed = followDownward (*this, reduction);
     const auto gain = smoothed != 0.0 ? fastExp10 (-smoothed / 20.0) : 1.0;
     for (int c = 0; c < numChannels; ++c)
         prevGain[static_cast<size_t> (c)] = gain;
