@@ -32,11 +32,11 @@ std::unique_ptr<juce::XmlElement> xmlFromStateBlob (const void* data, int sizeIn
 }
 } // namespace
 
-HalvexAudioProcessor::HalvexAudioProcessor() :
+HalvexAudioProcessor::HalvexAudioProcessor (EditorFactory makeEditor) :
     juce::AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    apvts (*this, nullptr, "Halvex", hx::createParameterLayout()), presetManager (apvts)
+    apvts (*this, nullptr, "Halvex", hx::createParameterLayout()), presetManager (apvts), editorFactory (makeEditor)
 {
     cache.bind (apvts);
     startTimerHz (4);
@@ -62,7 +62,7 @@ juce::AudioProcessorParameter* HalvexAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* HalvexAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
 //==============================================================================

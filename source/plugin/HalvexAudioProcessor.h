@@ -28,7 +28,11 @@ public:
     using OutputMeter = hx::OutputMeter;
     using LevelFollower = hx::LevelFollower;
 
-    HalvexAudioProcessor();
+    /** Builds the plug-in's editor. The editor library sits on top of this one, so the plug-in's
+        entry point hands its factory in; a processor made without one has no editor. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (HalvexAudioProcessor&);
+
+    explicit HalvexAudioProcessor (EditorFactory makeEditor = nullptr);
     ~HalvexAudioProcessor() override;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -45,7 +49,7 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorFactory != nullptr; }
     juce::AudioProcessorEditor* createEditor() override;
 
     // Presets are the plug-in's own; the host sees a single program.
@@ -112,6 +116,8 @@ public:
     std::atomic<int> autoTrimGeneration { 0 };
 
 private:
+    const EditorFactory editorFactory;
+
     // message thread: the trim measurement and what it was last made for ------------------------
     /** Guards the probe against a host preparing on another thread while the timer measures. */
     juce::CriticalSection trimLock;

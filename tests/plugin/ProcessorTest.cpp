@@ -210,12 +210,4 @@ TEST (Processor, IdentityAndPrograms)
     EXPECT_EQ (processor.inputPeakDb.load(), -100.0f);
     EXPECT_TRUE (processor.autoGainMatched.load());
 }
-
-TEST (Processor, GenericEditorOpens)
-{
-    HalvexAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    ASSERT_NE (editor, nullptr);
-    EXPECT_GT (editor->getWidth(), 0);
-}
 } // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The four drawing helpers every panel paints with. Message thread only. */
+namespace hx::bench
+{
+/** A one-pixel outline of the rectangle. */
+void hairline (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour colour);
+
+/** Fills, then outlines; a fully transparent colour skips its step. */
+void plate (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour fill, juce::Colour edge);
+
+/** Draws the text without an ellipsis, even when it does not fit. */
+void text (juce::Graphics& g,
+           const juce::String& string,
+           juce::Rectangle<int> area,
+           juce::Colour colour,
+           const juce::Font& font,
+           juce::Justification justification);
+
+/** The width of the string's glyph bounds in that font. */
+float textWidth (const juce::String& string, const juce::Font& font);
+
+/** A level in dB with the given decimals and a true minus sign (U+2212); positive values carry no sign
+    and a value that rounds to zero reads "0.0". */
+juce::String signedDb (float value, int decimals);
+} // namespace hx::bench

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "HeaderBar.h"
+#include "View.h"
+#include "plugin/HalvexAudioProcessor.h"
+
+#include <functional>
+
+namespace hx::bench
+{
+/** The whole bench: owns every panel, lays them out in one column for the current view (FOCUS, ALL
+    SIX, EMPHASIS), keeps them on the same open station and, on each of the editor's 20 Hz ticks,
+    hands them the processor's fresh figures. Its design size depends on the view; the editor scales
+    it to the window. The places of panels still to come stay plain bench paper. Message thread only. */
+class BenchView : public juce::Component
+{
+public:
+    explicit BenchView (HalvexAudioProcessor& processor);
+
+    /** Called whenever the design size may have changed (the editor re-fits the window). */
+    std::function<void()> onDesignSizeChange;
+
+    /** Shows a view; choosing the current one does nothing. */
+    void setView (View view);
+    void setStation (int station);
+    View getView() const { return view; }
+    int getStation() const { return openStation; }
+
+    int designWidth() const;
+    int designHeight() const;
+
+    /** One refresh: pulls the processor's figures into the panels that show them. */
+    void tick();
+
+    HeaderBar& getHeader() { return header; }
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+private:
+    HalvexAudioProcessor& processor;
+    View view = View::focus;
+    int openStation = 3;
+    HeaderBar header;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchView)
+};
+} // namespace hx::bench

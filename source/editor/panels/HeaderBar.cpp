@@ -1,0 +1,125 @@
+#include "HeaderBar.h"
+
+#include "../look/Bench.h"
+
+#include <cmath>
+
+namespace hx::bench
+{
+namespace
+{
+    int ceilInt (float value)
+    {
+        return static_cast<int> (std::ceil (value));
+    }
+
+    juce::Font tabFont()
+    {
+        return fonts::mono (9.0f, 0.15f, true);
+    }
+
+    int tenths (float db)
+    {
+        return juce::roundToInt (db * 10.0f);
+    }
+
+    const juce::String middleDot { juce::CharPointer_UTF8 ("\xc2\xb7") };
+} // namespace
+
+HeaderBar::HeaderBar (HalvexAudioProcessor& halvex) : processor (halvex), masterSwitch (halvex.apvts)
+{
+    viewTabs.setCells ({ { "FOCUS" }, { "ALL SIX" }, { "EMPHASIS" } });
+    viewTabs.setFont (tabFont());
+    viewTabs.setTitle ("View");
+    viewTabs.onSelect = [this] (int index)
+    {
+        if (onViewChanged)
+            onViewChanged (static_cast<View> (index));
+    };
+    addAndMakeVisible (viewTabs);
+    addAndMakeVisible (masterSwitch);
+    // "BYPASSED" is wider than "ENGAGED": the tabs and meters make room.
+    masterSwitch.onStateChange = [this]
+    {
+        resized();
+        repaint();
+    };
+}
+
+void HeaderBar::setView (View view)
+{
+    viewTabs.setSelected (static_cast<int> (view));
+}
+
+void HeaderBar::refresh()
+{
+    const auto in = processor.inputPeakDb.load (std::memory_order_relaxed);
+    const auto out = processor.outputPeakDb.load (std::memory_order_relaxed);
+    if (tenths (in) == tenths (shownInPeakDb) && tenths (out) == tenths (shownOutPeakDb))
+        return;
+    shownInPeakDb = in;
+    shownOutPeakDb = out;
+    repaint();
+}
+
+void HeaderBar::resized()
+{
+    const auto switchWidth = masterSwitch.designWidth();
+    const auto switchHeight = ceilInt (fonts::mono (10.0f, 0.18f, true).getHeight()) + 18;
+    masterSwitch.setBounds (getWidth() - switchWidth, getHeight() - switchHeight, switchWidth, switchHeight);
+
+    const auto font = tabFont();
+    const auto tabsWidth = ceilInt (textWidth ("EMPHASIS", font)) + ceilInt (textWidth ("FOCUS", font)) +
+                           ceilInt (textWidth ("ALL SIX", font)) + 72;
+    const auto tabsHeight = ceilInt (font.getHeight()) + 18;
+    viewTabs.setBounds (getWidth() - switchWidth - tabsWidth - 26, getHeight() - tabsHeight, tabsWidth, tabsHeight);
+}
+
+void HeaderBar::paint (juce::Graphics& g)
+{
+    const auto& p = pal();
+    const auto width = getWidth(), height = getHeight();
+
+    // The brand mark: "Hal", a red middle dot, "Hal".
+    const auto brandFont = fonts::serif (42.0f);
+    const auto brandHeight = ceilInt (brandFont.getHeight());
+    const auto word = juce::String ("Hal");
+    const auto wordWidth = textWidth (word, brandFont);
+    const auto dotX = juce::roundToInt (wordWidth);
+    const auto secondX = juce::roundToInt (wordWidth + textWidth (middleDot, brandFont));
+    const auto left = juce::Justification::centredLeft;
+    text (g, word, { 0, 0, width, brandHeight + 2 }, p.ink, brandFont, left);
+    text (g, middleDot, { dotX, 0, width, brandHeight + 2 }, col::mark, brandFont, left);
+    text (g, word, { secondX, 0, width, brandHeight + 2 }, p.ink, brandFont, left);
+
+    const auto taglineFont = fonts::mono (9.0f, 0.24f, true);
+    text (g,
+          "SATURATION BENCH " + middleDot + " SIX STATIONS",
+          { 0, brandHeight + 5, width, ceilInt (taglineFont.getHeight()) + 2 },
+          p.muted,
+          taglineFont,
+          left);
+
+    // The meters grow leftward from the tabs, so a longer reading never reaches them.
+    const auto valueFont = fonts::display (30.0f, 72.0f);
+    const auto labelFont = fonts::mono (8.0f, 0.2f, true);
+    const auto valueHeight = ceilInt (valueFont.getHeight()) + 2;
+    const auto labelHeight = ceilInt (labelFont.getHeight()) + 2;
+    auto x = viewTabs.getX() - 26;
+    const auto meter = [&] (const juce::String& label, float peakDb)
+    {
+        const auto value = signedDb (peakDb, 1);
+        const auto w = std::max (ceilInt (textWidth (label, labelFont)), ceilInt (textWidth (value, valueFont))) + 2;
+        const auto right = juce::Justification::centredRight;
+        text (g, label, { x - w, height - valueHeight - labelHeight - 5, w, labelHeight }, p.muted, labelFont, right);
+        text (g, value, { x - w, height - valueHeight, w, valueHeight }, p.ink, valueFont, right);
+        x -= w;
+    };
+    meter ("OUTPUT", shownOutPeakDb);
+    x -= 26;
+    g.setColour (p.rule);
+    g.fillRect (x, height - 34, 1, 34);
+    x -= 26;
+    meter ("INPUT", shownInPeakDb);
+}
+} // namespace hx::bench

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "../widgets/CellStrip.h"
+#include "../widgets/MasterSwitch.h"
+#include "View.h"
+#include "plugin/HalvexAudioProcessor.h"
+
+#include <functional>
+
+namespace hx::bench
+{
+/** The strip across the top of the bench: the brand mark and tagline on the left; the input and
+    output peak meters, the view tabs and the master engage switch on the right. It repaints only
+    when a meter's shown tenth of a dB changes. Message thread only. */
+class HeaderBar : public juce::Component
+{
+public:
+    explicit HeaderBar (HalvexAudioProcessor& processor);
+
+    /** Selects the tab of a view without calling back. */
+    void setView (View view);
+    /** Takes the processor's held peaks; repaints when either reads differently at one decimal. */
+    void refresh();
+
+    /** Every press on a tab, the selected one included. */
+    std::function<void (View)> onViewChanged;
+
+    float getShownInPeakDb() const { return shownInPeakDb; }
+    float getShownOutPeakDb() const { return shownOutPeakDb; }
+    CellStrip& getViewTabs() { return viewTabs; }
+    MasterSwitch& getMasterSwitch() { return masterSwitch; }
+
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+private:
+    HalvexAudioProcessor& processor;
+    CellStrip viewTabs { true, 0 };
+    MasterSwitch masterSwitch;
+    float shownInPeakDb = -100.0f, shownOutPeakDb = -100.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)
+};
+} // namespace hx::bench
