@@ -1,0 +1,154 @@
+#include "editor/look/Bench.h"
+#include "editor/look/EmbeddedFaces.h"
+#include "support/NamedCases.h"
+#include "support/ParameterHost.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace
+{
+using namespace hx::bench;
+const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
+
+TEST (StationTables, IndicesOutOfRangeClampAndListsAreShared)
+{
+    EXPECT_EQ (hueFor (-1), hueFor (0));
+    EXPECT_EQ (hueFor (0), col::mark);
+    EXPECT_EQ (hueFor (9), juce::Colour (0xffbe9822));
+    EXPECT_EQ (stationInfo (7).title, "CLIPPER");
+    EXPECT_EQ (stationInfo (-2).title, "FAST COMP");
+    EXPECT_EQ (&modelsFor (0), &modelsFor (1));
+    EXPECT_EQ (&modelsFor (-3), &modelsFor (0));
+    EXPECT_EQ (&knobsFor (6), &knobsFor (0));
+    EXPECT_EQ (knobsFor (2).size(), 10u);
+    EXPECT_EQ (modelsFor (3)[0].circuit, juce::String (juce::CharPointer_UTF8 ("TANH \xc2\xb7 TRANSPARENT")));
+}
+
+struct PrintCase
+{
+    const char* name;
+    int station, model;
+    float h2, h3;
+};
+using hx::test::PrintTo;
+
+class HarmonicPrints : public testing::TestWithParam<PrintCase>
+{
+};
+
+TEST_P (HarmonicPrints, ComeFromTheStationsListWithTheModelClamped)
+{
+    const auto& c = GetParam();
+    const auto* print = harmonicPrint (c.station, c.model);
+    EXPECT_FLOAT_EQ (print[0], c.h2);
+    EXPECT_FLOAT_EQ (print[1], c.h3);
+}
+
+INSTANTIATE_TEST_SUITE_P (Look,
+                          HarmonicPrints,
+                          testing::Values (PrintCase { "CompressorHasNone", 0, 2, 0.0f, 0.0f },
+                                           PrintCase { "SaturationBeyondTheListIsHard", 3, 20, 0.08f, 1.0f },
+                                           PrintCase { "SaturationBelowTheListIsSilk", 3, -4, 0.05f, 1.0f },
+                                           PrintCase { "CleanLimiterHasNone", 4, 0, 0.0f, 0.0f },
+                                           PrintCase { "WallLimiter", 4, 3, 0.06f, 0.52f },
+                                           PrintCase { "AsymmetricClipper", 5, 2, 1.0f, 0.34f }),
+                          hx::test::caseName<PrintCase>);
+
+TEST (StationTables, EveryModelNameIsTheChoiceTextOfItsParameter)
+{
+    hx::test::ParameterHost host;
+    for (int station = 0; station < hx::numStations; ++station)
+    {
+        const auto id = juce::String (hx::moduleDescs()[static_cast<size_t> (station)].prefix) + "_model";
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (host.state.getParameter (id));
+        ASSERT_NE (choice, nullptr) << id;
+        juce::StringArray names;
+        for (const auto& model : modelsFor (station))
+            names.add (model.name);
+        EXPECT_EQ (names, choice->choices) << id;
+    }
+}
+
+TEST (GutsGlyphs, FillAndStrokeAsDrawn)
+{
+    const auto stack = gutsGlyph (Guts::stack);
+    EXPECT_TRUE (stack.stroke.isEmpty());
+    EXPECT_EQ (stack.fill.getBounds(), juce::Rectangle<float> (26, 12, 66, 35));
+    EXPECT_TRUE (gutsGlyph (Guts::bridge).fill.isEmpty());
+    EXPECT_FALSE (gutsGlyph (Guts::bridge).stroke.isEmpty());
+    EXPECT_TRUE (gutsGlyph (static_cast<Guts> (42)).fill.isEmpty());
+    EXPECT_TRUE (gutsGlyph (static_cast<Guts> (42)).stroke.isEmpty());
+}
+
+TEST (Foreground, PicksTheInkThatContrastsMore)
+{
+    EXPECT_FALSE (foregroundOn (hueFor (3)).isDark); // Saturation violet: light ink
+    EXPECT_TRUE (foregroundOn (hueFor (5)).isDark);  // Clipper ochre: dark ink
+    const auto onWhite = foregroundOn (juce::Colours::white);
+    EXPECT_TRUE (onWhite.isDark);
+    EXPECT_EQ (onWhite.primary, juce::Colour (0xff1a1813));
+    EXPECT_EQ (onWhite.secondary, juce::Colour (0xb31a1813));
+    EXPECT_EQ (foregroundOn (juce::Colours::black).primary, juce::Colour (0xffefe9d8));
+    // The background's alpha plays no part.
+    EXPECT_EQ (foregroundOn (hueFor (5).withAlpha (0.1f)).isDark, true);
+}
+
+TEST (SignedDb, TrueMinusOnlyWhenTheRoundedValueIsBelowZero)
+{
+    EXPECT_EQ (signedDb (-3.25f, 1), minus + "3.3");
+    EXPECT_EQ (signedDb (-0.04f, 1), "0.0");
+    EXPECT_EQ (signedDb (0.04f, 1), "0.0");
+    EXPECT_EQ (signedDb (6.0f, 1), "6.0");
+    EXPECT_EQ (signedDb (-12.0f, 1), minus + "12.0");
+    EXPECT_EQ (signedDb (-100.0f, 1), minus + "100.0");
+    EXPECT_EQ (signedDb (1.005f, 2), "1.00"); // the float 1.005 lies just below the half
+    EXPECT_EQ (signedDb (-2.5f, 0), minus + "3");
+}
+
+TEST (Fonts, DisplayScaleNarrowsBelow62AndStopsAt125)
+{
+    EXPECT_FLOAT_EQ (fonts::display (13, 50).getHorizontalScale(), 0.82f);
+    EXPECT_FLOAT_EQ (fonts::display (13, 62).getHorizontalScale(), 0.82f);
+    EXPECT_NEAR (fonts::display (13, 78).getHorizontalScale(), 0.878f, 0.001f);
+    EXPECT_NEAR (fonts::display (13, 100).getHorizontalScale(), 0.959f, 0.001f);
+    EXPECT_FLOAT_EQ (fonts::display (13, 200).getHorizontalScale(), 1.05f);
+    EXPECT_FLOAT_EQ (fonts::display (13, 200).getHeight(), 13.0f);
+    EXPECT_TRUE (fonts::display (13, 200).isBold());
+}
+
+TEST (Fonts, TheEmbeddedFacesArePickedFirst)
+{
+    EXPECT_EQ (EmbeddedFaces::get().families(), juce::StringArray ({ "Inter", "JetBrains Mono" }));
+    EXPECT_EQ (fonts::sansFamily(), "Inter");
+    EXPECT_EQ (fonts::monoFamily(), "JetBrains Mono");
+
+    const auto mono = fonts::mono (10, 0.18f, true);
+    EXPECT_EQ (mono.getTypefacePtr(), EmbeddedFaces::get().find ("JetBrains Mono", true));
+    EXPECT_FLOAT_EQ (mono.getHeight(), 13.4f);
+    EXPECT_FLOAT_EQ (mono.getExtraKerningFactor(), 0.18f);
+    EXPECT_EQ (fonts::sans (9, false).getTypefacePtr(), EmbeddedFaces::get().find ("Inter", false));
+    EXPECT_EQ (fonts::display (16, 78).getTypefacePtr(), EmbeddedFaces::get().find ("Inter", true));
+    // The faces draw: a word has width.
+    EXPECT_GT (textWidth ("FOCUS", fonts::mono (9, 0.15f, true)), 20.0f);
+}
+
+TEST (Fonts, PickFallsBackWhenNoPreferredFamilyIsThere)
+{
+    EXPECT_EQ (fonts::pick ({ "Archivo", "Inter" }, { "arial", "INTER" }, "<fallback>"), "INTER");
+    EXPECT_EQ (fonts::pick ({ "Archivo", "Inter" }, { "Arial" }, "<fallback>"), "<fallback>");
+}
+
+TEST (Palette, FinishesSwitchEveryColour)
+{
+    EXPECT_FALSE (finishIsGraphite());
+    EXPECT_EQ (pal().paper, juce::Colour (0xffd5cdba));
+    setFinish (true);
+    EXPECT_TRUE (finishIsGraphite());
+    EXPECT_EQ (pal().paper, juce::Colour (0xff2f2b25));
+    EXPECT_EQ (pal().rule, juce::Colour (0x38ece5d3));
+    setFinish (false);
+    EXPECT_EQ (pal().surround, juce::Colour (0xff26241f));
+}
+} // namespace
