@@ -1,0 +1,165 @@
+#include "support/ReferenceImage.h"
+#include "EditorFixture.h"
+#include "editor/look/Bench.h"
+#include "editor/widgets/BenchKnob.h"
+#include "editor/widgets/CellStrip.h"
+#include "editor/widgets/Chip.h"
+#include "editor/widgets/Fader.h"
+#include "editor/widgets/KnobCell.h"
+#include "editor/widgets/MasterSwitch.h"
+#include "editor/widgets/Rocker.h"
+
+namespace
+{
+using namespace hx::bench;
+
+const juce::File references { HX_EDITOR_REFERENCES };
+
+void setPlain (HalvexAudioProcessor& processor, const juce::String& id, float plain)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+
+/** Every widget kind in its states: lit and unlit knobs at several values, rockers on and off (plain
+    and on a station-coloured surface), joined and separate cell strips (on paper and on a dark
+    well), the master switch engaged and bypassed, chips on, off and on dark, faders lit and unlit. */
+class WidgetSheet : public juce::Component
+{
+public:
+    WidgetSheet()
+    {
+        setPlain (engaged, "sat_drive", 18.0f);
+        setPlain (engaged, "fast_thresh", -6.0f);
+        setPlain (engaged, "sat_bypass", 0.0f);
+        setPlain (engaged, "sat_auto_stage", 1.0f);
+        setPlain (engaged, "sat_mix", 35.0f);
+        setPlain (bypassed, "bypass", 1.0f);
+
+        auto& s = engaged.apvts;
+        add (std::make_unique<KnobCell> (s, "sat_drive", "Drive", 80), { 10, 10, 98, KnobCell::heightFor (80) });
+        add (std::make_unique<KnobCell> (s, "fast_thresh", "Thresh", 54), { 118, 10, 80, KnobCell::heightFor (54) });
+        add (std::make_unique<KnobCell> (s, "lim_ceiling", "Ceiling", 46), { 208, 10, 70, KnobCell::heightFor (46) });
+        auto unlit = std::make_unique<KnobCell> (s, "sat_asym", "Asymmetry", 54);
+        unlit->setStation (hueFor (3), false);
+        add (std::move (unlit), { 288, 10, 80, KnobCell::heightFor (54) });
+        auto onDark = std::make_unique<KnobCell> (s, "clip_drive", "Drive", 52);
+        onDark->setStation (hueFor (5), true);
+        onDark->setOnDark (true);
+        surfaces.push_back ({ { 380, 4, 96, KnobCell::heightFor (52) + 12 }, pal().well });
+        add (std::move (onDark), { 388, 10, 80, KnobCell::heightFor (52) });
+
+        auto row = 150;
+        for (const auto& [id, inverted, onHue, station] : { std::tuple { "sat_bypass", true, false, 3 },
+                                                            std::tuple { "fast_bypass", true, false, 0 },
+                                                            std::tuple { "sat_bypass", true, true, 3 },
+                                                            std::tuple { "lim_bypass", true, true, 4 } })
+        {
+            auto rocker = std::make_unique<Rocker> (s, id, inverted);
+            rocker->setStation (hueFor (station), onHue);
+            rocker->setBounds (0, 0, 40, 21);
+            const auto x = 10 + 60 * static_cast<int> (rockers.size());
+            if (onHue)
+                surfaces.push_back ({ { x - 6, row - 6, 52, 33 }, hueFor (station) });
+            rockers.push_back (rocker.get());
+            add (std::move (rocker), { x, row, 40, 21 });
+        }
+
+        auto joined = std::make_unique<CellStrip> (true, 0);
+        joined->setCells ({ { "LIVE" }, { "NORMAL" }, { "MASTERING", true } });
+        joined->setSelected (1);
+        add (std::move (joined), { 10, 195, 240, 28 });
+        auto separate = std::make_unique<CellStrip> (false, 4);
+        separate->setCells ({ { "1x" }, { "2x" }, { "4x" }, { "8x" }, { "16x", true } });
+        separate->setSelected (2);
+        add (std::move (separate), { 260, 195, 220, 28 });
+        auto dark = std::make_unique<CellStrip> (false, 3);
+        dark->setCells ({ { "OFF" }, { "DETECTOR" }, { "AUDIO", true } });
+        dark->setOnDark (true);
+        dark->setSelected (0);
+        surfaces.push_back ({ { 490, 189, 200, 40 }, pal().well });
+        add (std::move (dark), { 496, 195, 188, 28 });
+
+        add (std::make_unique<MasterSwitch> (engaged.apvts), { 10, 240, 0, 32 });
+        add (std::make_unique<MasterSwitch> (bypassed.apvts), { 150, 240, 0, 32 });
+        for (auto* master : { static_cast<MasterSwitch*> (children[children.size() - 2].get()),
+                              static_cast<MasterSwitch*> (children.back().get()) })
+            master->setSize (master->designWidth(), 32);
+
+        auto chipOn = std::make_unique<Chip> (s, "sat_auto_stage", "Auto Stage");
+        chipOn->setStation (hueFor (3));
+        auto chipOff = std::make_unique<Chip> (s, "delta", "Delta");
+        auto chipDark = std::make_unique<Chip> (s, "fast_emph_on", "EQ");
+        chipDark->setOnDark (true);
+        surfaces.push_back ({ { 494, 234, 80, 40 }, pal().well });
+        const auto placeChip = [this] (std::unique_ptr<Chip> chip, int x)
+        {
+            const auto width = chip->designWidth();
+            add (std::move (chip), { x, 240, width, 28 });
+        };
+        placeChip (std::move (chipOn), 300);
+        placeChip (std::move (chipOff), 420);
+        placeChip (std::move (chipDark), 500);
+
+        auto faderLit = std::make_unique<Fader> (s, "sat_mix", "Mix");
+        faderLit->setStation (hueFor (3), true);
+        add (std::move (faderLit), { 10, 290, 170, Fader::designHeight() });
+        auto faderUnlit = std::make_unique<Fader> (s, "global_mix", "Global Mix");
+        faderUnlit->setStation (hueFor (3), false);
+        add (std::move (faderUnlit), { 200, 290, 170, Fader::designHeight() });
+
+        setSize (700, 330);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (pal().paper);
+        for (const auto& [area, colour] : surfaces)
+        {
+            g.setColour (colour);
+            g.fillRect (area);
+        }
+    }
+
+    /** Lets the rockers' slides finish, as seven ticks of their timers would. */
+    void settle()
+    {
+        for (auto* rocker : rockers)
+            for (int i = 0; i < 8; ++i)
+                rocker->timerCallback();
+    }
+
+private:
+    void add (std::unique_ptr<juce::Component> widget, juce::Rectangle<int> bounds)
+    {
+        widget->setBounds (bounds);
+        addAndMakeVisible (*widget);
+        children.push_back (std::move (widget));
+    }
+
+    HalvexAudioProcessor engaged, bypassed;
+    std::vector<std::unique_ptr<juce::Component>> children;
+    std::vector<Rocker*> rockers;
+    std::vector<std::pair<juce::Rectangle<int>, juce::Colour>> surfaces;
+};
+
+TEST (ReferenceImages, WidgetSheet)
+{
+    WidgetSheet sheet;
+    sheet.settle();
+    EXPECT_TRUE (hx::test::matchesReference (sheet.createComponentSnapshot (sheet.getLocalBounds(), true, 1.0f),
+                                             references.getChildFile ("widget-sheet.png")));
+}
+
+class BenchReference : public hx::test::EditorFixture
+{
+};
+
+TEST_F (BenchReference, FirstStateAtFullSize)
+{
+    openEditor();
+    auto& view = bench();
+    EXPECT_TRUE (hx::test::matchesReference (view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f),
+                                             references.getChildFile ("bench-focus.png")));
+}
+} // namespace
