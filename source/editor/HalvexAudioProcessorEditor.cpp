@@ -14,6 +14,7 @@ constexpr int refreshHz = 20;
 HalvexAudioProcessorEditor::HalvexAudioProcessorEditor (HalvexAudioProcessor& owner, DisplayArea area) :
     juce::AudioProcessorEditor (owner), halvex (owner), displayArea (std::move (area)), bench (owner)
 {
+    setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (bench);
     setResizable (true, true);
     fitToDesignHeight();
@@ -24,6 +25,7 @@ HalvexAudioProcessorEditor::HalvexAudioProcessorEditor (HalvexAudioProcessor& ow
 HalvexAudioProcessorEditor::~HalvexAudioProcessorEditor()
 {
     stopTimer();
+    setLookAndFeel (nullptr);
 }
 
 std::optional<juce::Rectangle<int>> HalvexAudioProcessorEditor::primaryDisplayArea()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/BenchLookAndFeel.h"
 #include "panels/BenchView.h"
 #include "plugin/HalvexAudioProcessor.h"
 
@@ -39,6 +40,7 @@ public:
 private:
     HalvexAudioProcessor& halvex;
     DisplayArea displayArea;
+    hx::bench::BenchLookAndFeel lookAndFeel;
     hx::bench::BenchView bench;
     bool fitting = false;
     int fittedWidth = 0, fittedHeight = 0;

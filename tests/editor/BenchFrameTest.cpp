@@ -113,6 +113,17 @@ TEST_F (BenchFrame, ALongerMeterReadingGrowsLeftAndNeverReachesTheTabs)
             ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << "ink at " << x << "," << y;
 }
 
+TEST_F (BenchFrame, EveryControlIsNamedAndTabbedInReadingOrder)
+{
+    auto& header = view.getHeader();
+    const auto order = juce::KeyboardFocusTraverser().getAllComponents (&view);
+    ASSERT_EQ (order.size(), 2u);
+    EXPECT_EQ (order[0], &header.getViewTabs());
+    EXPECT_EQ (order[1], &header.getMasterSwitch());
+    for (auto* control : order)
+        EXPECT_TRUE (control->getTitle().isNotEmpty());
+}
+
 TEST_F (BenchFrame, TheMasterSwitchMakesRoomWhenItReadsBypassed)
 {
     auto& header = view.getHeader();

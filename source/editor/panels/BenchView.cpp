@@ -23,6 +23,9 @@ namespace
 
 BenchView::BenchView (HalvexAudioProcessor& halvex) : processor (halvex), header (halvex)
 {
+    // Tab moves through the bench's controls in reading order and stays inside the bench.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    setTitle ("Halvex Saturation");
     addAndMakeVisible (header);
     header.setView (view);
     header.onViewChanged = [this] (View chosen) { setView (chosen); };

@@ -38,6 +38,9 @@ HeaderBar::HeaderBar (HalvexAudioProcessor& halvex) : processor (halvex), master
     };
     addAndMakeVisible (viewTabs);
     addAndMakeVisible (masterSwitch);
+    // Left to right, although the switch sits a pixel higher than the tabs.
+    viewTabs.setExplicitFocusOrder (1);
+    masterSwitch.setExplicitFocusOrder (2);
     // "BYPASSED" is wider than "ENGAGED": the tabs and meters make room.
     masterSwitch.onStateChange = [this]
     {
