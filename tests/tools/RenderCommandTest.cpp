@@ -1,52 +1,13 @@
 #include "WavFiles.h"
-
-#include <gtest/gtest.h>
+#include "tools/ToolCommand.h"
 
 #include <map>
-#include <sys/wait.h>
 
 namespace
 {
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String out, err;
-};
-
-/** A scratch folder per test, removed afterwards. */
-class RenderCommand : public testing::Test
+class RenderCommand : public hx::test::ToolCommand
 {
 protected:
-    void SetUp() override
-    {
-        // ctest runs tests of this program in parallel processes: each folder name is unique.
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("halvex-render-test-" + juce::Uuid().toString());
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
-
-    static juce::String quoted (const juce::String& arg) { return "'" + arg.replace ("'", "'\\''") + "'"; }
-
-    RunResult run (const juce::StringArray& args) const
-    {
-        // HOME is the scratch folder too: user presets are looked for under it.
-        juce::String command = "cd " + quoted (folder.getFullPathName()) +
-                               " && HOME=" + quoted (folder.getFullPathName()) + " " + quoted (HX_RENDER_TOOL) +
-                               " --plugin " + quoted (HX_VST3_BUNDLE_PATH);
-        for (const auto& arg : args)
-            command << " " << quoted (arg);
-        command << " > stdout.txt 2> stderr.txt";
-
-        RunResult result;
-        const auto status = std::system (command.toRawUTF8());
-        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        result.out = folder.getChildFile ("stdout.txt").loadFileAsString();
-        result.err = folder.getChildFile ("stderr.txt").loadFileAsString();
-        return result;
-    }
-
     /** Each parameter's current text in a saved state, by ID, as 'state load' lists them. */
     std::map<juce::String, juce::String> nowTexts (const juce::String& stateFile) const
     {
@@ -62,8 +23,6 @@ protected:
         }
         return texts;
     }
-
-    juce::File folder;
 };
 
 struct ErrorCase
@@ -110,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "NotAWav", { "render", "not-audio.wav", "out.wav" }, "is not a WAV file" },
         ErrorCase { "UnknownOption", { "render", "out.wav", "--loud" }, "unknown option '--loud'" },
         ErrorCase { "UnknownCommand", { "mangle", "out.wav" }, "unknown command 'mangle'" },
+        ErrorCase { "ScaleOutOfRange", { "snapshot", "out.png", "--scale", "9" }, "--scale must be a number" },
         ErrorCase { "UnknownPreset",
                     { "render", "out.wav", "--preset", "Tite Punch" },
                     "no preset named 'Tite Punch' (nearest: 'Kit Punch', 'Tight Punch')" },

@@ -1,10 +1,11 @@
 #include "Commands.h"
 
+#include "Console.h"
 #include "DemoSignal.h"
-#include "HostedParameters.h"
-#include "PluginLoader.h"
 #include "PresetLookup.h"
+#include "Session.h"
 #include "SignalStats.h"
+#include "SnapshotCommand.h"
 #include "WavFiles.h"
 
 #include <iostream>
@@ -13,19 +14,6 @@ namespace hx::render
 {
 namespace
 {
-    constexpr double defaultSampleRate = 48000.0;
-
-    int fail (const juce::String& message)
-    {
-        std::cerr << "halvex-render: error: " << message << std::endl;
-        return 1;
-    }
-
-    void print (const juce::String& line)
-    {
-        std::cout << line << std::endl;
-    }
-
     juce::String formatName (PluginFormat format)
     {
         return format == PluginFormat::vst3 ? "VST3" : "LV2";
@@ -34,90 +22,6 @@ namespace
     juce::String dbText (double db)
     {
         return juce::String (db, 2);
-    }
-
-    /** The plug-in, loaded, with its parameters checked against the table and the command line's
-        state and settings applied. */
-    struct Session
-    {
-        LoadedPlugin plugin;
-        std::optional<HostedParameters> parameters;
-    };
-
-    std::optional<Session> openSession (const Options& options, double sampleRate, int numChannels, juce::String& error)
-    {
-        const auto bundle = options.pluginPath.isNotEmpty()
-                                ? juce::File::getCurrentWorkingDirectory().getChildFile (options.pluginPath)
-                                : defaultBundle (options.format);
-
-        auto loaded = loadPlugin (options.format, bundle, sampleRate, options.blockSize, error);
-        if (! loaded)
-            return std::nullopt;
-
-        Session session { std::move (*loaded), std::nullopt };
-        auto& instance = *session.plugin.instance;
-
-        const auto channels = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (channels);
-        layout.outputBuses.add (channels);
-        if (! instance.setBusesLayout (layout))
-        {
-            error = "the plug-in refuses " + channels.getDescription() + " in and out";
-            return std::nullopt;
-        }
-
-        session.parameters = HostedParameters::bind (instance, error);
-        if (! session.parameters)
-            return std::nullopt;
-
-        if (options.stateFile.isNotEmpty())
-        {
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.stateFile);
-            juce::MemoryBlock state;
-            if (! file.existsAsFile() || ! file.loadFileAsData (state) || state.isEmpty())
-            {
-                error = "cannot read the state file '" + file.getFullPathName() + "'";
-                return std::nullopt;
-            }
-            instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        }
-
-        if (options.presetName.isNotEmpty())
-        {
-            const auto preset = findPreset (options.presetName, error);
-            if (! preset)
-                return std::nullopt;
-            session.parameters->applyPreset (preset->settings);
-        }
-
-        for (const auto& assignment : options.settings)
-            if (! session.parameters->set (assignment, error))
-                return std::nullopt;
-
-        return session;
-    }
-
-    /** Prepares the plug-in and lets it settle before audio counts: an LV2 plug-in receives its
-        parameters with the first block, the plug-in applies oversampling and latency class on its
-        4 Hz timer, and a VST3 host learns the new latency on its message loop. Returns the latency. */
-    int prepareAndSettle (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
-    {
-        constexpr int settleMilliseconds = 400; // more than one tick of the plug-in's 4 Hz timer
-        instance.prepareToPlay (sampleRate, blockSize);
-
-        juce::AudioBuffer<float> silence (instance.getTotalNumInputChannels(), blockSize);
-        juce::MidiBuffer midi;
-        silence.clear();
-        instance.processBlock (silence, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMilliseconds);
-        silence.clear();
-        instance.processBlock (silence, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-        // Silence through the plug-in while it settled must not show in the output: start clean.
-        instance.reset();
-        return instance.getLatencySamples();
     }
 
     int info (const Options& options)
@@ -161,8 +65,7 @@ namespace
         print ("categories:  " + description.category);
         print ("accepts:     " + accepted.joinIntoString (", "));
         print ("refuses:     " + refused.joinIntoString (", "));
-        print ("latency:     " + juce::String (latency) + " samples at " +
-               juce::String (defaultSampleRate, 0) + " Hz");
+        print ("latency:     " + juce::String (latency) + " samples at " + juce::String (defaultSampleRate, 0) + " Hz");
         print ("parameters:  " + juce::String (parameterDefinitions().size()) + " (all found and named as expected)");
 
         instance.releaseResources();
@@ -351,6 +254,8 @@ int runCommand (const Options& options)
         return listPresets();
     if (options.command == "state")
         return state (options);
+    if (options.command == "snapshot")
+        return snapshot (options);
     return render (options);
 }
 } // namespace hx::render

@@ -7,6 +7,7 @@ namespace hx::render
 namespace
 {
     constexpr int maximumBlockSize = 1 << 16;
+    constexpr double smallestScale = 0.25, largestScale = 4.0;
 } // namespace
 
 juce::String usage()
@@ -20,6 +21,7 @@ juce::String usage()
            "  params                        index, ID, name, default and current text of every parameter\n"
            "  presets                       the factory and user presets with category and design peak\n"
            "  render [IN.wav] OUT.wav       process a WAV file (or the built-in demo) in host-sized blocks\n"
+           "  snapshot OUT.png              open the plug-in's editor on the X display and save what it shows\n"
            "  state save FILE               write the plug-in's state blob\n"
            "  state load FILE               restore a state blob and list the parameters\n"
            "\n"
@@ -30,7 +32,8 @@ juce::String usage()
            "  --state FILE                  restore this state blob before any --preset or --set\n"
            "  --preset NAME                 load a factory or user preset by name before any --set\n"
            "  --rate HZ                     sample rate of the demo signal (default 48000)\n"
-           "  --block N                     host block size (default 512)\n";
+           "  --block N                     host block size (default 512)\n"
+           "  --scale S                     snapshot's pixel scale, e.g. 2 for a high-density display (default 1)\n";
 }
 
 std::optional<Options> parseOptions (const juce::StringArray& args, juce::String& error)
@@ -42,7 +45,7 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
     {
         const auto& arg = args[i];
         const auto takesValue = arg == "--format" || arg == "--plugin" || arg == "--set" || arg == "--rate" ||
-                                arg == "--block" || arg == "--state" || arg == "--preset";
+                                arg == "--block" || arg == "--state" || arg == "--preset" || arg == "--scale";
 
         if (arg == "--help" || arg == "-h")
         {
@@ -90,6 +93,17 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
                 }
                 options.sampleRate = rate;
             }
+            else if (arg == "--scale")
+            {
+                double scale = 0.0;
+                if (! parsePlainNumber (value, scale) || scale < smallestScale || scale > largestScale)
+                {
+                    error = "--scale must be a number from " + juce::String (smallestScale) + " to " +
+                            juce::String (largestScale) + ", not '" + value + "'";
+                    return std::nullopt;
+                }
+                options.scale = scale;
+            }
             else // --block
             {
                 double block = 0.0;
@@ -124,7 +138,7 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
     words.remove (0);
     options.arguments = words;
 
-    const juce::StringArray commands { "info", "params", "presets", "render", "state" };
+    const juce::StringArray commands { "info", "params", "presets", "render", "snapshot", "state" };
     if (! commands.contains (options.command))
     {
         error = "unknown command '" + options.command + "' (try --help)";

@@ -15,7 +15,7 @@ enum class PluginFormat
 /** A command line, parsed. Options may stand anywhere; what remains are the command's words. */
 struct Options
 {
-    juce::String command;        // "info", "params", "presets", "render", "state", "help"
+    juce::String command;        // "info", "params", "presets", "render", "snapshot", "state", "help"
     juce::StringArray arguments; // the positional words after the command
     PluginFormat format = PluginFormat::vst3;
     juce::String pluginPath;    // empty: the installed bundle, else the one this tool was built with
@@ -24,6 +24,7 @@ struct Options
     std::optional<double> sampleRate;
     int blockSize = 512;
     juce::String stateFile;
+    double scale = 1.0; // snapshot: pixels per editor pixel
 };
 
 /** Parses argv[1..]; on failure returns nothing and sets a one-line error. */

@@ -18,7 +18,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    // Plug-in hosting needs a message manager on this thread; no window is ever opened.
+    // Plug-in hosting needs a message manager on this thread; only a snapshot opens a window.
     const juce::ScopedJuceInitialiser_GUI juce;
     return hx::render::runCommand (*options);
 }

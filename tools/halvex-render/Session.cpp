@@ -1,0 +1,79 @@
+#include "Session.h"
+
+#include "PresetLookup.h"
+
+namespace hx::render
+{
+std::optional<Session> openSession (const Options& options, double sampleRate, int numChannels, juce::String& error)
+{
+    const auto bundle = options.pluginPath.isNotEmpty()
+                            ? juce::File::getCurrentWorkingDirectory().getChildFile (options.pluginPath)
+                            : defaultBundle (options.format);
+
+    auto loaded = loadPlugin (options.format, bundle, sampleRate, options.blockSize, error);
+    if (! loaded)
+        return std::nullopt;
+
+    Session session { std::move (*loaded), std::nullopt };
+    auto& instance = *session.plugin.instance;
+
+    const auto channels = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channels);
+    layout.outputBuses.add (channels);
+    if (! instance.setBusesLayout (layout))
+    {
+        error = "the plug-in refuses " + channels.getDescription() + " in and out";
+        return std::nullopt;
+    }
+
+    session.parameters = HostedParameters::bind (instance, error);
+    if (! session.parameters)
+        return std::nullopt;
+
+    if (options.stateFile.isNotEmpty())
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.stateFile);
+        juce::MemoryBlock state;
+        if (! file.existsAsFile() || ! file.loadFileAsData (state) || state.isEmpty())
+        {
+            error = "cannot read the state file '" + file.getFullPathName() + "'";
+            return std::nullopt;
+        }
+        instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+
+    if (options.presetName.isNotEmpty())
+    {
+        const auto preset = findPreset (options.presetName, error);
+        if (! preset)
+            return std::nullopt;
+        session.parameters->applyPreset (preset->settings);
+    }
+
+    for (const auto& assignment : options.settings)
+        if (! session.parameters->set (assignment, error))
+            return std::nullopt;
+
+    return session;
+}
+
+int prepareAndSettle (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+{
+    constexpr int settleMilliseconds = 400; // more than one tick of the plug-in's 4 Hz timer
+    instance.prepareToPlay (sampleRate, blockSize);
+
+    juce::AudioBuffer<float> silence (instance.getTotalNumInputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    silence.clear();
+    instance.processBlock (silence, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMilliseconds);
+    silence.clear();
+    instance.processBlock (silence, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // Silence through the plug-in while it settled must not show in the output: start clean.
+    instance.reset();
+    return instance.getLatencySamples();
+}
+} // namespace hx::render

@@ -1,0 +1,153 @@
+#include "SnapshotCommand.h"
+
+#include "Console.h"
+#include "DemoSignal.h"
+#include "Session.h"
+#include "WavFiles.h"
+#include "WindowCapture.h"
+
+namespace hx::render
+{
+namespace
+{
+    constexpr double playedSeconds = 1.0;      // the meters hold the demo's peaks by then
+    constexpr int firstLookMilliseconds = 500; // ten ticks of the editor's 20 Hz refresh
+    constexpr int betweenLooksMilliseconds = 100;
+    constexpr int patienceMilliseconds = 15000; // a loaded machine may take long to paint the first time
+
+    void play (juce::AudioPluginInstance& instance, const Audio& demo, int blockSize, double seconds)
+    {
+        const auto length = std::min (demo.samples.getNumSamples(), static_cast<int> (seconds * demo.sampleRate));
+        juce::AudioBuffer<float> block (demo.samples.getNumChannels(), blockSize);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto count = std::min (blockSize, length - start);
+            block.setSize (block.getNumChannels(), count, false, false, true);
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                block.copyFrom (channel, 0, demo.samples, channel, start, count);
+            instance.processBlock (block, midi);
+        }
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+        const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (first.getPixelColour (x, y) != second.getPixelColour (x, y))
+                    return false;
+        return true;
+    }
+
+    /** A window nothing has painted into yet is one colour (the host's black, or nothing at all). */
+    bool isPainted (const juce::Image& image)
+    {
+        if (! image.isValid())
+            return false;
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        const auto first = pixels.getPixelColour (0, 0);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (pixels.getPixelColour (x, y) != first)
+                    return true;
+        return false;
+    }
+
+    /** Shows the plug-in's editor in a window of its own and waits until it has painted and two looks
+        a little apart agree (its timers have run and it has nothing more to draw). The window is
+        override-redirect, so no window manager moves or shrinks it, even when it is larger than the
+        screen. */
+    juce::Image showEditor (juce::AudioPluginInstance& instance,
+                            float scale,
+                            WindowCapture& capture,
+                            juce::String& error)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            error = "the plug-in opened no editor";
+            return {};
+        }
+
+        editor->setScaleFactor (scale);
+        editor->setVisible (false);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        const auto window = reinterpret_cast<juce::pointer_sized_uint> (editor->getWindowHandle());
+        if (! capture.redirect (static_cast<juce::uint64> (window), error))
+            return {};
+        editor->setVisible (true);
+
+        auto* messages = juce::MessageManager::getInstance();
+        messages->runDispatchLoopUntil (firstLookMilliseconds);
+
+        juce::Image previous, image;
+        for (int waited = 0; waited < patienceMilliseconds; waited += betweenLooksMilliseconds)
+        {
+            previous = std::move (image);
+            image = capture.read (error);
+            if (isPainted (image) && samePixels (image, previous))
+                break;
+            messages->runDispatchLoopUntil (betweenLooksMilliseconds);
+        }
+
+        // Closed as a host closes it, before the plug-in goes.
+        editor.reset();
+        messages->runDispatchLoopUntil (50);
+
+        if (! isPainted (image))
+        {
+            error = image.isValid()
+                        ? "the editor painted nothing in " + juce::String (patienceMilliseconds / 1000) + " s"
+                        : error;
+            return {};
+        }
+        return image;
+    }
+} // namespace
+
+int snapshot (const Options& options)
+{
+    if (options.arguments.size() != 1)
+        return fail ("use 'snapshot OUT.png'");
+
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.arguments[0]);
+    if (outputFile.isDirectory())
+        return fail ("'" + outputFile.getFullPathName() + "' is a folder");
+
+    // Before anything loads: without a display the plug-in's editor could not even be created.
+    juce::String error;
+    const auto capture = WindowCapture::open (error);
+    if (capture == nullptr)
+        return fail (error);
+
+    const auto sampleRate = options.sampleRate.value_or (defaultSampleRate);
+    auto session = openSession (options, sampleRate, 2, error);
+    if (! session)
+        return fail (error);
+
+    auto& instance = *session->plugin.instance;
+    if (! instance.hasEditor())
+        return fail ("the plug-in has no editor");
+
+    prepareAndSettle (instance, sampleRate, options.blockSize);
+    play (instance, makeDemoSignal (sampleRate), options.blockSize, playedSeconds);
+    const auto image = showEditor (instance, static_cast<float> (options.scale), *capture, error);
+    instance.releaseResources();
+    if (! image.isValid())
+        return fail (error);
+
+    juce::MemoryOutputStream png;
+    if (! juce::PNGImageFormat().writeImageToStream (image, png))
+        return fail ("cannot encode the PNG");
+    if (! writeFileAtomically (outputFile, png.getMemoryBlock(), error))
+        return fail (error);
+
+    print ("wrote " + outputFile.getFullPathName() + ": the editor at " + juce::String (options.scale) +
+           "x pixel scale, " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()) + " pixels");
+    return 0;
+}
+} // namespace hx::render
