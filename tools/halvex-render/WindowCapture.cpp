@@ -1,6 +1,7 @@
 #include "WindowCapture.h"
 
 // After JUCE: Xlib's macros (None, Bool, Status ...) would clash with names in JUCE's headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
@@ -64,6 +65,34 @@ namespace
             return 0;
         return static_cast<juce::uint8> (((pixel & mask) >> lowestBit (mask)) * 255u / maximum);
     }
+
+    /** An EWMH window manager marks the root window with a property naming its check window. */
+    bool hasWindowManager (Display* display)
+    {
+        const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check == None)
+            return false;
+
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        const auto read = XGetWindowProperty (display,
+                                              DefaultRootWindow (display),
+                                              check,
+                                              0,
+                                              1,
+                                              False,
+                                              XA_WINDOW,
+                                              &type,
+                                              &format,
+                                              &count,
+                                              &remaining,
+                                              &data);
+        if (data != nullptr)
+            XFree (data);
+        return read == Success && type == XA_WINDOW && count == 1;
+    }
 } // namespace
 
 struct WindowCapture::Connection
@@ -97,6 +126,13 @@ std::unique_ptr<WindowCapture> WindowCapture::open (juce::String& error)
 
     auto connection = std::make_unique<Connection>();
     connection->display = display;
+
+    // Without a window manager JUCE's windows die on an X error (an atom only a manager creates).
+    if (! hasWindowManager (display))
+    {
+        error = "the X display '" + name + "' has no window manager (scripts/with-display.sh starts openbox)";
+        return nullptr;
+    }
 
     int eventBase = 0, errorBase = 0, major = 0, minor = 2;
     if (! XCompositeQueryExtension (display, &eventBase, &errorBase) ||
