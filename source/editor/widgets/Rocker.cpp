@@ -10,7 +10,6 @@ namespace hx::bench
 namespace
 {
     constexpr int slideHz = 60;
-    constexpr float slideStep = 1.0f / 7.0f; // a full throw in seven ticks
 } // namespace
 
 Rocker::Rocker (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, bool invertedDisplay) :
@@ -35,7 +34,7 @@ Rocker::Rocker (juce::AudioProcessorValueTreeState& state, const juce::String& p
         attachment->sendInitialUpdate();
     }
     stopTimer(); // no slide at construction
-    position = on ? 1.0f : 0.0f;
+    thumbStep = on ? throwTicks : 0;
 }
 
 void Rocker::setStation (juce::Colour colour, bool hue)
@@ -53,16 +52,23 @@ void Rocker::clicked()
         attachment->setValueAsCompleteGesture (on == inverted ? 1.0f : 0.0f);
 }
 
+bool Rocker::keyPressed (const juce::KeyPress& key)
+{
+    // The framework's button takes Return alone, and clicks later from the message queue; the
+    // bench's other switches flip on Space or Return at once.
+    if (key != juce::KeyPress::spaceKey && key != juce::KeyPress::returnKey)
+        return false;
+    clicked();
+    return true;
+}
+
 void Rocker::timerCallback()
 {
-    const auto target = on ? 1.0f : 0.0f;
-    if (std::abs (target - position) <= slideStep)
-    {
-        position = target;
+    const auto target = on ? throwTicks : 0;
+    if (thumbStep != target)
+        thumbStep += target > thumbStep ? 1 : -1;
+    if (thumbStep == target)
         stopTimer();
-    }
-    else
-        position += target > position ? slideStep : -slideStep;
     repaint();
 }
 
@@ -98,7 +104,8 @@ void Rocker::paintButton (juce::Graphics& g, bool highlighted, bool)
     const auto innerHeight = std::max (getHeight() - 4, 0);
     const auto thumbWidth = (16 * innerHeight) / 15;
     const auto travel = std::max (innerWidth - thumbWidth, 0);
-    const auto thumbX = bounds.getX() + static_cast<int> (std::round (static_cast<float> (travel) * position)) + 2;
+    const auto thumbX =
+        bounds.getX() + static_cast<int> (std::round (static_cast<float> (travel) * thumbPosition())) + 2;
     g.setColour (thumb.withAlpha (on ? 1.0f : 0.4f));
     g.fillRect (thumbX, bounds.getY() + 2, thumbWidth, innerHeight);
 

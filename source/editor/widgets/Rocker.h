@@ -8,8 +8,9 @@ namespace hx::bench
 {
 /** A two-position slide switch on an on/off parameter: the station power switches of the strip and
     the bypass switches of the all-six cards. Inverted, it shows "on" while the parameter is off (a
-    power switch bound to "_bypass"). A click flips it as one gesture; the thumb then slides over
-    seven 60 Hz ticks, and the timer runs only while it moves. Message thread only. */
+    power switch bound to "_bypass"). A click, or Space or Return when focused, flips it as one gesture;
+    the thumb then slides over seven 60 Hz ticks, and the timer runs only while it moves. Message
+    thread only. */
 class Rocker : public juce::Button, private juce::Timer
 {
 public:
@@ -19,9 +20,11 @@ public:
     void setStation (juce::Colour colour, bool onHue);
 
     bool isOn() const { return on; }
-    float thumbPosition() const { return position; }
+    /** 0 at the left end, 1 at the right. */
+    float thumbPosition() const { return static_cast<float> (thumbStep) / static_cast<float> (throwTicks); }
 
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
 protected:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
@@ -30,7 +33,10 @@ protected:
 private:
     const bool inverted;
     bool on = false, onHue = false;
-    float position = 0.0f;
+    // The thumb moves in whole ticks, so that seven of them land it exactly at the other end (sevenths
+    // added up in floats miss it and would take an eighth).
+    static constexpr int throwTicks = 7;
+    int thumbStep = 0;
     juce::Colour stationColour = defaultStationColour;
     std::unique_ptr<juce::ParameterAttachment> attachment;
 
