@@ -16,9 +16,21 @@ namespace
     }
 } // namespace
 
-Fader::Fader (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, juce::String faderLabel) :
-    juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox), label (std::move (faderLabel))
+/** The framework's look keeps a thumb's radius clear at each end of a linear slider's mouse travel;
+    the fader has no thumb and draws its track edge to edge, so the mouse maps over the whole width. */
+struct Fader::EdgeToEdge : juce::LookAndFeel_V4
 {
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override
+    {
+        return { slider.getLocalBounds(), {} };
+    }
+};
+
+Fader::Fader (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, juce::String faderLabel) :
+    juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox), edgeToEdge (std::make_unique<EdgeToEdge>()),
+    label (std::move (faderLabel))
+{
+    setLookAndFeel (edgeToEdge.get());
     setComponentID (paramId);
     setTitle (accessibleTitle (paramId, label));
     setWantsKeyboardFocus (true);
@@ -28,6 +40,11 @@ Fader::Fader (juce::AudioProcessorValueTreeState& state, const juce::String& par
         setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
     }
     onValueChange = [this] { repaint(); };
+}
+
+Fader::~Fader()
+{
+    setLookAndFeel (nullptr);
 }
 
 int Fader::designHeight()

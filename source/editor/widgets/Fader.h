@@ -13,6 +13,7 @@ class Fader : public juce::Slider
 {
 public:
     Fader (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, juce::String label);
+    ~Fader() override;
 
     /** The height of caption and track. */
     static int designHeight();
@@ -23,6 +24,9 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
 
 private:
+    struct EdgeToEdge;
+
+    std::unique_ptr<EdgeToEdge> edgeToEdge;
     juce::String label;
     juce::Colour stationColour = defaultStationColour;
     bool lit = true;
