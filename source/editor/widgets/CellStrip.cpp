@@ -135,7 +135,10 @@ bool CellStrip::keyPressed (const juce::KeyPress& key)
     const auto step = key == juce::KeyPress::rightKey ? 1 : key == juce::KeyPress::leftKey ? -1 : 0;
     if (step == 0 || getNumCells() == 0)
         return false;
-    press (std::clamp (selected + step, 0, getNumCells() - 1));
+    // A step past an end changes nothing, so the owner is not told of a press.
+    const auto next = std::clamp (selected + step, 0, getNumCells() - 1);
+    if (next != selected)
+        press (next);
     return true;
 }
 

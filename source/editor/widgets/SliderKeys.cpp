@@ -27,12 +27,17 @@ bool editSliderByKey (juce::Slider& slider, const juce::KeyPress& key)
     else
         return false;
 
-    const juce::Slider::ScopedDragNotification gesture (slider);
     auto value = slider.proportionOfLengthToValue (std::clamp (target, 0.0, 1.0));
     // A step smaller than the parameter's interval would round back to where it was.
     const auto interval = slider.getInterval();
     if (std::abs (value - slider.getValue()) < interval)
         value = slider.getValue() + (target > current ? interval : -interval);
+    value = std::clamp (value, slider.getMinimum(), slider.getMaximum());
+    // At an end there is nothing to edit, and an empty gesture would still reach the host.
+    if (value == slider.getValue())
+        return true;
+
+    const juce::Slider::ScopedDragNotification gesture (slider);
     slider.setValue (value, juce::sendNotificationSync);
     return true;
 }
