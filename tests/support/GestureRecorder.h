@@ -59,6 +59,37 @@ public:
         return gestures == 1 && depth == 0 && values > 0;
     }
 
+    /** How many begin/end pairs of the parameter carried values, when every value came inside a pair
+        and the pairs closed; -1 otherwise. A press that moves nothing is an empty pair (the host's
+        touch), so a double-click that returns a knob to its default is one edit among empty pairs. */
+    int editCount (const juce::String& id) const
+    {
+        int depth = 0, edits = 0;
+        bool carried = false;
+        for (const auto& e : events)
+        {
+            if (e.id != id)
+                continue;
+            if (e.kind == Event::begin)
+            {
+                if (depth++ == 0)
+                    carried = false;
+            }
+            else if (e.kind == Event::end)
+            {
+                if (--depth < 0)
+                    return -1;
+                if (depth == 0 && carried)
+                    ++edits;
+            }
+            else if (depth == 0)
+                return -1;
+            else
+                carried = true;
+        }
+        return depth == 0 ? edits : -1;
+    }
+
 private:
     juce::String idOf (int index) const
     {
