@@ -1,6 +1,5 @@
 #include "EditorFixture.h"
 #include "editor/look/Bench.h"
-#include "editor/panels/PanelSizes.h"
 #include "editor/widgets/KnobCell.h"
 #include "support/Mouse.h"
 #include "support/RepaintRecorder.h"
@@ -45,7 +44,7 @@ TEST_F (BenchFrame, ChoosingAViewFromTheTabsResizesTheDesignOnce)
     const auto focusHeight = view.designHeight();
     mouse.click (view, tabCentre (View::allSix));
     EXPECT_EQ (view.getView(), View::allSix);
-    EXPECT_EQ (view.designWidth(), hx::bench::panel_sizes::allSixDesignWidth());
+    EXPECT_EQ (view.designWidth(), hx::bench::AllSixView::designWidth());
     EXPECT_EQ (view.designWidth(), 2147); // four knobs a row on the widest card
     EXPECT_EQ (designSizeChanges, 1);
 
@@ -68,7 +67,7 @@ TEST_F (BenchFrame, TheFooterEndsTwentyFourPixelsAboveTheBottomInEveryView)
 {
     // The panels above the footer end at these heights; the collapsed footer is 30 high, 14 below.
     const auto m8 = static_cast<int> (std::ceil (hx::bench::fonts::mono (8, 0.2f, true).getHeight()));
-    const auto plateBottom = 330 + hx::bench::panel_sizes::detailPlateDesignHeight() + 368;
+    const auto plateBottom = 330 + hx::bench::DetailPlate::designHeight() + 368;
     EXPECT_EQ (view.designHeight(), plateBottom + 14 + 30 + 24);
     view.setView (View::emphasis);
     EXPECT_EQ (view.designHeight(), 520 + m8 + hx::bench::KnobCell::heightFor (52) + 402 + 14 + 30 + 24);
@@ -115,13 +114,40 @@ TEST_F (BenchFrame, ALongerMeterReadingGrowsLeftAndNeverReachesTheTabs)
 
 TEST_F (BenchFrame, EveryControlIsNamedAndTabbedInReadingOrder)
 {
-    auto& header = view.getHeader();
-    const auto order = juce::KeyboardFocusTraverser().getAllComponents (&view);
-    ASSERT_EQ (order.size(), 2u);
-    EXPECT_EQ (order[0], &header.getViewTabs());
-    EXPECT_EQ (order[1], &header.getMasterSwitch());
-    for (auto* control : order)
-        EXPECT_TRUE (control->getTitle().isNotEmpty());
+    const auto titlesInTabOrder = [this]
+    {
+        juce::StringArray titles;
+        for (auto* control : juce::KeyboardFocusTraverser().getAllComponents (&view))
+            titles.add (control->getTitle());
+        return titles;
+    };
+    EXPECT_EQ (titlesInTabOrder(),
+               juce::StringArray ({ "View",
+                                    "Engage",
+                                    "Fast Comp Power",
+                                    "Slow Comp Power",
+                                    "Upward Comp Power",
+                                    "Saturation Power",
+                                    "Limiter Power",
+                                    "Clipper Power",
+                                    "Saturation Model",
+                                    "Saturation Mix",
+                                    "Saturation Auto Stage",
+                                    "Saturation Drive",
+                                    "Saturation Hardness",
+                                    "Saturation Asymmetry",
+                                    "Saturation Output",
+                                    "Advanced" }));
+
+    // The cards read one at a time, and the expanded footer's controls follow its toggle.
+    view.setView (View::allSix);
+    view.getFooter().setOpen (true);
+    const auto titles = titlesInTabOrder();
+    EXPECT_EQ (titles.indexOf ("Fast Comp Output") + 1, titles.indexOf ("Fast Comp Mix"));
+    EXPECT_EQ (titles.indexOf ("Fast Comp EQ") + 1, titles.indexOf ("Slow Comp Power"));
+    EXPECT_EQ (titles[titles.size() - 9], "Advanced");
+    EXPECT_EQ (titles[titles.size() - 1], "Delta");
+    EXPECT_FALSE (titles.contains (""));
 }
 
 TEST_F (BenchFrame, TheMasterSwitchMakesRoomWhenItReadsBypassed)

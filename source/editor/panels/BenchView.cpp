@@ -1,9 +1,6 @@
 #include "BenchView.h"
 
 #include "../look/Bench.h"
-#include "../widgets/Fader.h"
-#include "../widgets/KnobCell.h"
-#include "PanelSizes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,16 +16,53 @@ namespace
     {
         return static_cast<int> (std::ceil (value));
     }
+
+    int labelHeight()
+    {
+        return ceilInt (fonts::mono (8.0f, 0.2f, true).getHeight());
+    }
+
+    /** Where each view's last panel ends, above the footer. */
+    int wellHeight (View view)
+    {
+        return view == View::emphasis ? 520 : 330;
+    }
+
+    int allSixCardsHeight()
+    {
+        return ceilInt (fonts::display (31.0f, 66.0f).getHeight()) + std::max (Fader::designHeight(), 28) +
+               AllSixView::cardKnobRows() * (KnobCell::heightFor (54) + 13) + 94;
+    }
+
+    int emphasisRowHeight()
+    {
+        return labelHeight() + KnobCell::heightFor (52) + 30;
+    }
 } // namespace
 
-BenchView::BenchView (HalvexAudioProcessor& halvex) : processor (halvex), header (halvex)
+BenchView::BenchView (HalvexAudioProcessor& halvex) :
+    processor (halvex), header (halvex), strip (halvex), plate (halvex), allSix (halvex), footer (halvex)
 {
     // Tab moves through the bench's controls in reading order and stays inside the bench.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setTitle ("Halvex Saturation");
     addAndMakeVisible (header);
+    addAndMakeVisible (strip);
+    addAndMakeVisible (plate);
+    addChildComponent (allSix);
+    addAndMakeVisible (footer);
+
     header.setView (view);
     header.onViewChanged = [this] (View chosen) { setView (chosen); };
+    strip.onOpen = [this] (int station) { setStation (station); };
+    allSix.onOpen = [this] (int station) { setStation (station); };
+    footer.onToggle = [this]
+    {
+        resized();
+        repaint();
+        if (onDesignSizeChange)
+            onDesignSizeChange();
+    };
     setStation (openStation);
 }
 
@@ -38,6 +72,9 @@ void BenchView::setView (View chosen)
         return;
     view = chosen;
     header.setView (view);
+    plate.setVisible (view == View::focus);
+    allSix.setVisible (view == View::allSix);
+    strip.setVisible (view != View::allSix);
     resized();
     repaint();
     if (onDesignSizeChange)
@@ -46,40 +83,63 @@ void BenchView::setView (View chosen)
 
 void BenchView::setStation (int station)
 {
-    openStation = std::clamp (station, 0, 5);
+    openStation = std::clamp (station, 0, numStations - 1);
+    strip.setOpen (openStation);
+    plate.setStation (openStation);
+    allSix.setOpen (openStation);
+    plate.setNotchCentre (strip.notchCentre());
     repaint();
 }
 
 int BenchView::designWidth() const
 {
-    return view == View::allSix ? panel_sizes::allSixDesignWidth() : narrowDesignWidth;
+    return view == View::allSix ? AllSixView::designWidth() : narrowDesignWidth;
 }
 
 int BenchView::designHeight() const
 {
-    const auto m8 = ceilInt (fonts::mono (8.0f, 0.2f, true).getHeight());
     int base = 0;
     switch (view)
     {
         case View::focus:
-            base = panel_sizes::detailPlateDesignHeight() + 698;
+            base = DetailPlate::designHeight() + 698;
             break;
         case View::emphasis:
-            base = m8 + KnobCell::heightFor (52) + 922;
+            base = labelHeight() + KnobCell::heightFor (52) + 922;
             break;
         case View::allSix:
-            base = ceilInt (fonts::display (31.0f, 66.0f).getHeight()) + std::max (Fader::designHeight(), 28) +
-                   panel_sizes::cardKnobRows() * (KnobCell::heightFor (54) + 13) + 619;
+            base = allSixCardsHeight() + 525;
             break;
     }
-    // The footer's place, collapsed: 30 high and 24 above the bottom, 14 below the panel above it.
-    return base + panel_sizes::footerCollapsedHeight + 38;
+    // The footer sits 14 below the panel above it and ends 24 above the bottom.
+    return base + footer.designHeight() + 38;
 }
 
 void BenchView::resized()
 {
     const auto contentWidth = getWidth() - 2 * margin;
+    const auto well = wellHeight (view);
     header.setBounds (margin, 22, contentWidth, 62);
+
+    int base = 0;
+    if (view == View::allSix)
+    {
+        allSix.setBounds (margin, well + 195, contentWidth, allSixCardsHeight());
+        base = well + allSixCardsHeight() + 195;
+    }
+    else
+    {
+        strip.setBounds (margin, well + 195, contentWidth, StationStrip::designHeight);
+        if (view == View::focus)
+        {
+            plate.setBounds (margin, well + 359, contentWidth, DetailPlate::designHeight() + 9);
+            plate.setNotchCentre (strip.notchCentre());
+            base = well + DetailPlate::designHeight() + 368;
+        }
+        else
+            base = well + emphasisRowHeight() + 372;
+    }
+    footer.setBounds (margin, base + 14, contentWidth, footer.designHeight());
 }
 
 void BenchView::paint (juce::Graphics& g)
@@ -92,5 +152,14 @@ void BenchView::paint (juce::Graphics& g)
 void BenchView::tick()
 {
     header.refresh();
+    footer.refresh();
+    if (view == View::allSix)
+        allSix.refresh();
+    if (view == View::focus)
+    {
+        plate.refresh();
+        plate.setNotchCentre (strip.notchCentre());
+    }
+    strip.syncOrderFromProcessor();
 }
 } // namespace hx::bench

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "AllSixView.h"
+#include "DetailPlate.h"
+#include "FooterBar.h"
 #include "HeaderBar.h"
+#include "StationStrip.h"
 #include "View.h"
 #include "plugin/HalvexAudioProcessor.h"
 
@@ -10,8 +14,9 @@ namespace hx::bench
 {
 /** The whole bench: owns every panel, lays them out in one column for the current view (FOCUS, ALL
     SIX, EMPHASIS), keeps them on the same open station and, on each of the editor's 20 Hz ticks,
-    hands them the processor's fresh figures. Its design size depends on the view; the editor scales
-    it to the window. The places of panels still to come stay plain bench paper. Message thread only. */
+    hands them the processor's fresh figures. Its design size depends on the view and the footer;
+    the editor scales it to the window. The places of panels still to come stay plain bench paper.
+    Message thread only. */
 class BenchView : public juce::Component
 {
 public:
@@ -22,6 +27,7 @@ public:
 
     /** Shows a view; choosing the current one does nothing. */
     void setView (View view);
+    /** Opens a station on every panel, the hidden ones included. */
     void setStation (int station);
     View getView() const { return view; }
     int getStation() const { return openStation; }
@@ -33,6 +39,10 @@ public:
     void tick();
 
     HeaderBar& getHeader() { return header; }
+    StationStrip& getStrip() { return strip; }
+    DetailPlate& getPlate() { return plate; }
+    AllSixView& getAllSix() { return allSix; }
+    FooterBar& getFooter() { return footer; }
 
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -42,6 +52,10 @@ private:
     View view = View::focus;
     int openStation = 3;
     HeaderBar header;
+    StationStrip strip;
+    DetailPlate plate;
+    AllSixView allSix;
+    FooterBar footer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchView)
 };

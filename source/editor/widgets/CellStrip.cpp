@@ -15,7 +15,7 @@ CellStrip::CellStrip (bool joinedCells, int cellGap) :
 void CellStrip::setCells (std::vector<Cell> newCells)
 {
     cells = std::move (newCells);
-    selected = std::clamp (selected, -1, std::max (getNumCells() - 1, 0));
+    selected = std::clamp (selected, 0, std::max (getNumCells() - 1, 0));
     repaint();
 }
 

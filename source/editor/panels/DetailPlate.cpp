@@ -1,0 +1,337 @@
+#include "DetailPlate.h"
+
+#include "../look/Bench.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace hx::bench
+{
+namespace
+{
+    constexpr int knobSize = 80;
+    constexpr int knobCellWidth = 98;
+    constexpr int printBarPitch = 24;
+    constexpr int printBarWidth = 18;
+    constexpr int printHeight = 74;
+
+    int ceilInt (float value)
+    {
+        return static_cast<int> (std::ceil (value));
+    }
+
+    juce::Font labelFont()
+    {
+        return fonts::mono (8.0f, 0.2f, true);
+    }
+
+    juce::Font titleFont()
+    {
+        return fonts::display (19.0f, 80.0f);
+    }
+
+    int faderRowHeight()
+    {
+        return std::max (Fader::designHeight(), 28);
+    }
+
+    int knobsPerRow (int knobs)
+    {
+        return knobs < 3 ? 2 : std::min ((knobs + 1) / 2, 5);
+    }
+
+    int roundHalfAway (double value)
+    {
+        return static_cast<int> (std::round (value));
+    }
+} // namespace
+
+DetailPlate::DetailPlate (HalvexAudioProcessor& halvex) : processor (halvex), modelChips (halvex)
+{
+    addAndMakeVisible (modelChips);
+    modelChips.onChange = [this]
+    {
+        resized();
+        repaint();
+    };
+    rebuildControls();
+    refresh();
+}
+
+int DetailPlate::designHeight()
+{
+    // The station with the most knob rows decides, so the plate keeps its size on a station change.
+    int rows = 1;
+    for (int s = 0; s < numStations; ++s)
+    {
+        const auto n = static_cast<int> (knobsFor (s).size());
+        const auto perRow = knobsPerRow (n);
+        rows = std::max (rows, (n + perRow - 1) / perRow);
+    }
+    const auto lh = ceilInt (labelFont().getHeight());
+    const auto titleHeight = ceilInt (titleFont().getHeight());
+    return std::max (lh + 243,
+                     faderRowHeight() + rows * KnobCell::heightFor (knobSize) + titleHeight + rows * 18 + 12) +
+           40;
+}
+
+juce::String DetailPlate::pid (const char* suffix) const
+{
+    return juce::String (moduleDescs()[static_cast<size_t> (station)].prefix) + suffix;
+}
+
+float DetailPlate::raw (const char* suffix, float missing) const
+{
+    const auto* value = processor.apvts.getRawParameterValue (pid (suffix));
+    return value != nullptr ? value->load() : missing;
+}
+
+bool DetailPlate::isOn() const
+{
+    return raw ("_bypass", 1.0f) <= 0.5f;
+}
+
+void DetailPlate::setStation (int newStation)
+{
+    newStation = std::clamp (newStation, 0, numStations - 1);
+    if (newStation == station)
+        return;
+    station = newStation;
+    modelChips.setStation (station);
+    rebuildControls();
+    resized();
+    repaint();
+}
+
+void DetailPlate::setNotchCentre (int x)
+{
+    if (x == notchCentre)
+        return;
+    notchCentre = x;
+    repaint();
+}
+
+void DetailPlate::rebuildControls()
+{
+    knobCells.clear();
+    const auto hue = hueFor (station);
+    const auto on = isOn();
+    for (const auto& knob : knobsFor (station))
+    {
+        auto cell = std::make_unique<KnobCell> (processor.apvts, pid (knob.suffix.toRawUTF8()), knob.label, knobSize);
+        cell->setStation (hue, on);
+        addAndMakeVisible (*cell);
+        knobCells.push_back (std::move (cell));
+    }
+    mixFader = std::make_unique<Fader> (processor.apvts, pid ("_mix"), "Mix");
+    mixFader->setStation (hue, on);
+    addAndMakeVisible (*mixFader);
+    autoStageChip = std::make_unique<Chip> (processor.apvts, pid ("_auto_stage"), "Auto Stage");
+    autoStageChip->setStation (hue);
+    addAndMakeVisible (*autoStageChip);
+
+    // Tab goes chips, mix, auto stage, then the knobs row by row, as the plate reads.
+    auto focusOrder = 1;
+    for (juce::Component* control : { static_cast<juce::Component*> (&modelChips),
+                                      static_cast<juce::Component*> (mixFader.get()),
+                                      static_cast<juce::Component*> (autoStageChip.get()) })
+        control->setExplicitFocusOrder (focusOrder++);
+    for (auto& cell : knobCells)
+        cell->setExplicitFocusOrder (focusOrder++);
+}
+
+juce::String DetailPlate::readoutText() const
+{
+    switch (station)
+    {
+        case 5:
+            return "MAX RUN " + juce::String (processor.outMaxRunSamples.load (std::memory_order_relaxed)) + " smp";
+        case 4:
+            return "OVERSHOOT " +
+                   juce::String (std::max (processor.outOvershootDb.load (std::memory_order_relaxed), 0.0f), 2) + " dB";
+        case 3:
+        {
+            // An estimate from the drive alone: 0.4 % at 0 dB, 9.7 % at +36 dB.
+            const auto drive = raw ("_drive", 0.0f);
+            const auto thd = 0.4 * std::pow (10.0, std::max (drive, -12.0f) / 26.0);
+            return "THD " + juce::String (std::min (thd, 99.0), 1) + " %";
+        }
+        default:
+            return "GR " +
+                   juce::String (processor.stationGrDb[static_cast<size_t> (station)].load (std::memory_order_relaxed),
+                                 1) +
+                   " dB";
+    }
+}
+
+void DetailPlate::refresh()
+{
+    const auto hue = hueFor (station);
+    const auto on = isOn();
+    for (auto& cell : knobCells)
+        cell->setStation (hue, on);
+    mixFader->setStation (hue, on);
+
+    const auto text = readoutText();
+    const auto crest =
+        on ? processor.stationCrestBackDb[static_cast<size_t> (station)].load (std::memory_order_relaxed) : 0.0f;
+    if (text == readout && std::lround (crest * 10.0f) == std::lround (crestDb * 10.0f))
+        return;
+    readout = text;
+    crestDb = crest;
+    repaint();
+}
+
+void DetailPlate::resized()
+{
+    const auto x = 0, y = 0, width = getWidth();
+    const auto innerWidth = std::max (width - 40, 0);
+    const auto lh = ceilInt (labelFont().getHeight());
+
+    modelChips.setBounds (x + 20, y + 29 + lh + 13, 236, modelChips.heightFor (236));
+
+    const auto controlsTop = y + ceilInt (titleFont().getHeight()) + 43 + faderRowHeight();
+    mixFader->setBounds (x + 305, controlsTop - Fader::designHeight(), 170, Fader::designHeight());
+    autoStageChip->setBounds (x + 491, controlsTop - 28, autoStageChip->designWidth(), 28);
+
+    const auto n = static_cast<int> (knobCells.size());
+    const auto perRow = knobsPerRow (n);
+    const auto gap = std::clamp ((innerWidth - 496 - knobCellWidth * perRow) / (perRow - 1), 12, 34);
+    const auto pitch = knobCellWidth + gap;
+    const auto cellHeight = KnobCell::heightFor (knobSize);
+    for (int i = 0; i < n; ++i)
+        knobCells[static_cast<size_t> (i)]->setBounds (x + 305 + pitch * (i % perRow),
+                                                       controlsTop + (i / perRow) * (cellHeight + 18) + 16,
+                                                       knobCellWidth,
+                                                       cellHeight);
+}
+
+std::vector<int> DetailPlate::printBarHeights() const
+{
+    const auto* print = harmonicPrint (station, modelChips.getSelected());
+    if (std::none_of (print, print + harmonicPrintLength, [] (float level) { return level > 0.001f; }))
+        return {};
+    const auto depth = std::clamp ((raw ("_drive", 0.0f) + 12.0f) / 48.0f, 0.0f, 1.0f);
+    std::vector<int> heights;
+    for (int k = 0; k < harmonicPrintLength; ++k)
+        heights.push_back (std::max (roundHalfAway (print[k] * depth * printHeight), 2));
+    return heights;
+}
+
+void DetailPlate::paint (juce::Graphics& g)
+{
+    const auto& p = pal();
+    const auto x = 0, y = 0, width = getWidth(), height = getHeight();
+    const auto hue = hueFor (station);
+    const auto lh = ceilInt (labelFont().getHeight());
+    const auto innerWidth = std::max (width - 40, 0);
+    const auto labelBottom = y + 31 + lh;
+    const auto columnX = x + 20 + innerWidth - 186;
+    const auto left = juce::Justification::centredLeft;
+
+    plate (g, { x, y + 9, width, std::max (height - 9, 0) }, p.plate, p.rule);
+    juce::Path notch;
+    notch.addTriangle (static_cast<float> (notchCentre - 11),
+                       9.0f,
+                       static_cast<float> (notchCentre + 11),
+                       9.0f,
+                       static_cast<float> (notchCentre),
+                       0.0f);
+    g.setColour (hue);
+    g.fillPath (notch);
+
+    // Left column: the models and the chosen one's circuit in a dark window.
+    text (g, "CIRCUIT MODEL", { x + 20, y + 29, 236, lh + 2 }, p.muted, labelFont(), left);
+    const auto chipsBottom = modelChips.getBottom();
+    g.setColour (p.well);
+    g.fillRect (x + 20, chipsBottom + 18, 236, 118);
+
+    const auto& models = modelsFor (station);
+    const auto& model =
+        models[static_cast<size_t> (std::clamp (modelChips.getSelected(), 0, static_cast<int> (models.size()) - 1))];
+    const auto glyph = gutsGlyph (model.guts);
+    const auto place = juce::AffineTransform::scale (1.25f).translated (static_cast<float> (x + 63),
+                                                                        static_cast<float> (chipsBottom + 34));
+    g.setColour (hue);
+    if (! glyph.fill.isEmpty())
+        g.fillPath (glyph.fill, place);
+    if (! glyph.stroke.isEmpty())
+        g.strokePath (glyph.stroke,
+                      juce::PathStrokeType (5.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square),
+                      place);
+
+    const auto nameFont = fonts::display (19.0f, 82.0f);
+    const auto circuitFont = fonts::mono (8.0f, 0.11f, false);
+    const auto nameHeight = ceilInt (nameFont.getHeight());
+    const auto c = ceilInt (circuitFont.getHeight() * 1.35f);
+    text (g, model.name, { x + 32, chipsBottom - c - nameHeight + 117, 212, nameHeight + 2 }, p.light, nameFont, left);
+    text (g, model.circuit, { x + 32, chipsBottom - c + 124, 212, c + 2 }, p.light.withAlpha (0.5f), circuitFont, left);
+
+    g.setColour (p.rule);
+    const auto ruleHeight = std::max (height - 9, 40) - 40;
+    g.fillRect (x + 280, y + 29, 1, ruleHeight);
+    g.fillRect (x + 20 + innerWidth - 210, y + 29, 1, ruleHeight);
+
+    // Middle column: title and readout (the controls are children).
+    const auto titleHeight = ceilInt (titleFont().getHeight());
+    text (g, stationInfo (station).title, { x + 305, y + 29, 400, titleHeight + 2 }, p.ink, titleFont(), left);
+    text (g,
+          readout,
+          { x + 20 + innerWidth - 535, y + 29, 300, titleHeight + 2 },
+          p.muted,
+          fonts::mono (9.0f, 0.13f, true),
+          juce::Justification::centredRight);
+
+    // Right column: the harmonic print and the crest given back.
+    text (g, "HARMONIC PRINT", { columnX, y + 29, 186, lh + 2 }, p.muted, labelFont(), left);
+    const auto bars = printBarHeights();
+    if (bars.empty())
+    {
+        juce::Path box;
+        box.addRectangle (static_cast<float> (columnX) + 0.5f, static_cast<float> (labelBottom) + 14.5f, 185.0f, 73.0f);
+        juce::Path dashed;
+        const float dashes[] { 4.0f, 4.0f };
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, box, dashes, 2);
+        g.setColour (p.muted.withAlpha (0.7f));
+        g.fillPath (dashed);
+        text (g,
+              "NO ADDED HARMONICS",
+              { columnX, labelBottom + 14, 186, 74 },
+              p.muted,
+              fonts::mono (8.0f, 0.14f, true),
+              juce::Justification::centred);
+    }
+    else
+    {
+        const auto numberFont = fonts::mono (8.0f, 0.0f, false);
+        for (int k = 0; k < static_cast<int> (bars.size()); ++k)
+        {
+            const auto barX = columnX + printBarPitch * k;
+            const auto barHeight = bars[static_cast<size_t> (k)];
+            g.setColour (hue);
+            g.fillRect (barX, labelBottom + 88 - barHeight, printBarWidth, barHeight);
+            text (g,
+                  juce::String (k + 2),
+                  { barX, labelBottom + 94, printBarWidth, ceilInt (numberFont.getHeight()) + 2 },
+                  p.muted,
+                  numberFont,
+                  juce::Justification::centred);
+        }
+    }
+
+    const auto crestY = labelBottom + ceilInt (fonts::mono (8.0f, 0.0f, true).getHeight()) + 110;
+    text (g, "THIS STATION GIVES BACK", { columnX, crestY, 186, lh + 2 }, p.muted, labelFont(), left);
+    const auto figureFont = fonts::display (34.0f, 70.0f);
+    const auto figure = juce::String (crestDb, 1);
+    const auto figureWidth = ceilInt (textWidth (figure, figureFont));
+    const auto figureHeight = ceilInt (figureFont.getHeight());
+    const auto figureY = crestY + lh + 8;
+    text (g, figure, { columnX, figureY, figureWidth + 2, figureHeight + 2 }, p.ink, figureFont, left);
+    text (g,
+          " dB CREST",
+          { columnX + figureWidth + 5, figureY, 181 - figureWidth, figureHeight + 2 },
+          p.muted,
+          fonts::mono (10.0f, 0.0f, true),
+          juce::Justification::bottomLeft);
+}
+} // namespace hx::bench
