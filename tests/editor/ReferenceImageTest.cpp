@@ -153,13 +153,52 @@ TEST (ReferenceImages, WidgetSheet)
 
 class BenchReference : public hx::test::EditorFixture
 {
+protected:
+    testing::AssertionResult benchMatches (const char* name)
+    {
+        auto& view = bench();
+        return hx::test::matchesReference (view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f),
+                                           references.getChildFile (juce::String (name) + ".png"));
+    }
 };
 
 TEST_F (BenchReference, FirstStateAtFullSize)
 {
     openEditor();
-    auto& view = bench();
-    EXPECT_TRUE (hx::test::matchesReference (view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f),
-                                             references.getChildFile ("bench-focus.png")));
+    EXPECT_TRUE (benchMatches ("bench-focus"));
+}
+
+TEST_F (BenchReference, FocusOnEachKindOfStation)
+{
+    // A compressor with figures in its readout, and a limiter with a bypassed strip tile beside it.
+    processor.stationGrDb[0] = -4.26f;
+    processor.stationCrestBackDb[0] = 2.35f;
+    setPlain (processor, "slow_bypass", 0.0f);
+    openEditor();
+    bench().setStation (0);
+    bench().tick();
+    EXPECT_TRUE (benchMatches ("bench-focus-fast-comp"));
+
+    setPlain (processor, "lim_model", 3.0f);
+    setPlain (processor, "lim_bypass", 1.0f);
+    bench().setStation (4);
+    bench().tick();
+    EXPECT_TRUE (benchMatches ("bench-focus-limiter-bypassed"));
+}
+
+TEST_F (BenchReference, AllSixWithTheFooterExpanded)
+{
+    setPlain (processor, "up_bypass", 0.0f);
+    setPlain (processor, "clip_model", 3.0f);
+    processor.stationCrestBackDb[3] = 1.5f;
+    processor.inputCrestDb = 14.2f;
+    processor.outputCrestDb = 9.8f;
+    processor.autoGainDb = -2.25f;
+    processor.autoGainMatched = false;
+    openEditor();
+    bench().setView (hx::bench::View::allSix);
+    bench().getFooter().setOpen (true);
+    bench().tick();
+    EXPECT_TRUE (benchMatches ("bench-all-six-footer-open"));
 }
 } // namespace
