@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the plain build in build/; the engine, preset and
-# processor tests under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; the
+# Builds everything and runs the whole test suite: the plain build in build/; the engine, preset,
+# processor and editor tests under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; the
 # audio-and-message-thread test under ThreadSanitizer in build-tsan/; and, when clang is installed,
-# each libFuzzer target for a bounded time in build-fuzz/ (HX_FUZZ_SECONDS each, default 60).
+# each libFuzzer target for a bounded time in build-fuzz/ (HX_FUZZ_SECONDS each, default 60). The
+# tests run on a private X display (scripts/with-display.sh), where the editor's windows open.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/setup-debian.sh"
@@ -24,21 +25,24 @@ hx_build_targets() {
     cmake --build "$dir" --parallel 2 --target "$@"
 }
 
-# Runs the tests of the executables built in $1; tests of executables not built there are skipped.
+# Runs the tests of the executables built in $1 on a display of their own; tests of executables not
+# built there are skipped.
 hx_ctest() {
-    (cd "$root/$1" && ctest --output-on-failure --parallel 2 --exclude-regex '_NOT_BUILT$')
+    (cd "$root/$1" && bash "$root/scripts/with-display.sh" ctest --output-on-failure --parallel 2 \
+        --exclude-regex '_NOT_BUILT$')
 }
 
 hx_install_missing_packages
 hx_build
-(cd "$root/build" && ctest --output-on-failure --parallel 2)
+hx_ctest build
 
 # Any sanitizer report fails the test that triggered it.
 export ASAN_OPTIONS="abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-hx_build_targets build-asan -DHX_SANITIZE=address,undefined -- hx_engine_tests hx_presets_tests hx_plugin_tests
+hx_build_targets build-asan -DHX_SANITIZE=address,undefined -- hx_engine_tests hx_presets_tests hx_plugin_tests \
+    hx_editor_tests
 hx_ctest build-asan
 
 hx_build_targets build-tsan -DHX_SANITIZE=thread -DHX_SANITIZE_JUCE=ON -- hx_thread_tests
