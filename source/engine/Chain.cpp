@@ -15,6 +15,7 @@ namespace
     constexpr double crestAveragingSeconds = 0.3;
     constexpr double crestPeakDecay = 0.99999;
     constexpr double delayLineSeconds = 0.06; // longest alignment delay: the largest oversampler and lookahead
+    constexpr int limiterStation = 4;
 
     /** The least latency each class reports, so that a host sees the same figure whatever the
         oversampling and lookahead within the class. */
@@ -69,6 +70,7 @@ void Chain::prepare (double newSampleRate, int newBlockSize, int numChannels)
 
     const auto stages = std::max (0, static_cast<int> (std::lround (std::log2 (std::max (osFactor, 1)))));
     oversampler.prepare (stages, blockSize);
+    outputCeiling.prepare (sampleRate);
     isPrepared = true;
 
     const auto oversampledRate = osFactor * sampleRate;
@@ -131,6 +133,7 @@ void Chain::reset() noexcept
         for (auto& line : *lines)
             line.clear();
     oversampler.reset();
+    outputCeiling.reset();
     autoGain.reset();
 
     outputGainNow = dbToGain (outputGainDb);
@@ -164,8 +167,10 @@ void Chain::recomputeLatency() noexcept
     for (const auto& module : sets[0])
         moduleLatencySum += module.latency; // a bypassed station still delays by its latency
 
-    const auto processedLatency =
-        static_cast<int> (std::lround (oversampler.getLatencyInSamples())) + moduleLatencySum / std::max (osFactor, 1);
+    // At 1x nothing follows the stations that could lift the limiter's peaks: no output ceiling there.
+    const auto ceilingLatency = osFactor > 1 ? outputCeiling.latencySamples() : 0;
+    const auto processedLatency = static_cast<int> (std::lround (oversampler.getLatencyInSamples())) +
+                                  moduleLatencySum / std::max (osFactor, 1) + ceilingLatency;
     const auto floorSamples = static_cast<int> (std::round (minimumLatencySeconds (latencyClass) * sampleRate));
     latencySamples = std::max (processedLatency, floorSamples);
 
@@ -537,6 +542,26 @@ void Chain::runRackPairs (float* const* channelData, int numChannels, int numSam
     }
 }
 
+bool Chain::limiterDefinesOutput() const noexcept
+{
+    if (anyRackEq)
+        return false;
+
+    const auto heading = static_cast<size_t> (fadePos >= 0 ? 1 - activeSet : activeSet);
+    const auto& order = configs[heading].order;
+    for (auto place = order.rbegin(); place != order.rend(); ++place)
+    {
+        if (*place < 0 || *place >= numStations)
+            continue;
+        const auto& params = sets[heading][static_cast<size_t> (*place)].params;
+        if (params.bypass)
+            continue;
+        return *place == limiterStation && params.mix >= Module::fullyWetMix && params.outGainDb <= 0.0f &&
+               ! params.autoStage;
+    }
+    return false;
+}
+
 void Chain::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = std::min (channels, buffer.getNumChannels());
@@ -624,6 +649,14 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         runRackPairs (up.data(), numChannels, oversampledLength, true);
 
     oversampler.down (channelData, numChannels, numSamples);
+
+    if (osFactor > 1)
+    {
+        const auto ceilingDb = sets[static_cast<size_t> (activeSet)][limiterStation].params.ceilingDb;
+        // The limiter's own arithmetic, so that both hold the very same ceiling.
+        const auto ceiling = static_cast<float> (std::pow (10.0, ceilingDb / 20.0));
+        outputCeiling.process (channelData, numChannels, numSamples, limiterDefinesOutput(), ceiling);
+    }
 
     for (int channel = 0; channel < numChannels; ++channel)
     {

@@ -4,6 +4,7 @@
 #include "engine/DelayLine.h"
 #include "engine/EmphasisEq.h"
 #include "engine/Module.h"
+#include "engine/OutputCeiling.h"
 #include "engine/PolyphaseOversampler.h"
 #include "engine/ProbeTap.h"
 #include "parameters/ModuleParams.h"
@@ -23,6 +24,10 @@ namespace hx
     set into a freshly reset one instead of switching; the second set costs memory always and CPU
     only during a crossfade. The processed path is delayed so that it lines up with the dry path at
     the latency reported to the host, which never falls below the latency class's floor.
+
+    When the rack oversamples, the downsampling filter reshapes the peaks that the stations left; where
+    the limiter defines the output, an output ceiling after it holds the limiter's ceiling at the host
+    rate (OutputCeiling). Its delay is part of the latency at every order.
 
     process runs on the audio thread and never allocates; prepare, setOsFactor and setLatencyClass
     run on the message thread while no block is processed (the processor holds its callback lock). */
@@ -81,6 +86,10 @@ private:
     void crossfadeInto (int set, const ChainConfig& config) noexcept;
     /** The active rack pairs' pre sides (restore false) or restore sides over the oversampled block. */
     void runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept;
+    /** True when, in the order the rack is heading for, the limiter is the last engaged station and
+        nothing after it changes its level: fully wet, no output gain above 0 dB, no auto stage, and no
+        whole-rack pair restoring after it. */
+    bool limiterDefinesOutput() const noexcept;
 
     /** Peak against mean square on channel 0, before or after a station. */
     struct CrestFollower
@@ -113,6 +122,7 @@ private:
 
     int requestedOsFactor = 4;
     PolyphaseOversampler oversampler;
+    OutputCeiling outputCeiling;
     bool isPrepared = false;
     int moduleLatencySum = -1;
     std::array<DelayLine, 2> wetDelay, dryDelay;

@@ -8,7 +8,6 @@ namespace hx
 {
 namespace
 {
-    constexpr double mixFullyWet = 0.999; // from here on the dry path is skipped
     constexpr double autoStageMeasureSeconds = 0.15;
     constexpr double autoStageSettleSeconds = 3.0;
     constexpr double autoStageLimitDb = 36.0;
@@ -138,7 +137,7 @@ void Module::process (float* const* channelData, int numChannels, int numSamples
             energyIn += static_cast<double> (channelData[0][i]) * channelData[0][i];
 
     const auto mix = static_cast<double> (params.mix);
-    const auto withDry = mix < mixFullyWet;
+    const auto withDry = mix < fullyWetMix;
     if (withDry)
         for (int channel = 0; channel < count; ++channel)
         {

@@ -24,6 +24,9 @@ namespace hx
 class Module
 {
 public:
+    /** From this mix on the station's dry path is skipped: the output is the processed signal alone. */
+    static constexpr double fullyWetMix = 0.999;
+
     /** rate is the oversampled rate, maxBlock the largest oversampled block. */
     void prepare (double newRate, int maxBlock, int numChannels);
 

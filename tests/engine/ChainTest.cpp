@@ -144,14 +144,17 @@ TEST (Chain, LatencyWithoutAFloorIsLookaheadPlusOversampling)
 
     ChainHarness mastering (44100.0, 512, LatencyClass::Mastering, 16);
     mastering.setLimiterLatency (10 * 16 * 44); // 10 ms of lookahead, well above the floor
-    EXPECT_GT (mastering.chain.latencySamples, 440);
-    EXPECT_LT (mastering.chain.latencySamples, 440 + 16) << "plus only the oversampling filters";
+    // Oversampled, the output ceiling's 1 ms of lookahead and its detector's reach follow.
+    const auto lookaheadAndCeiling = 440 + 44 + hx::TruePeakDetector::delaySamples;
+    EXPECT_GT (mastering.chain.latencySamples, lookaheadAndCeiling);
+    EXPECT_LT (mastering.chain.latencySamples, lookaheadAndCeiling + 16) << "plus only the oversampling filters";
 }
 
 struct AlignmentCase
 {
     LatencyClass latencyClass;
     int osFactor;
+    double lookaheadMs = 1.5;
 };
 
 class ChainAlignment : public testing::TestWithParam<AlignmentCase>
@@ -159,22 +162,32 @@ class ChainAlignment : public testing::TestWithParam<AlignmentCase>
 };
 
 // Half dry, half processed: when the two paths line up an impulse comes out as one impulse of full
-// height at the reported latency, not as two of half height.
+// height at the reported latency, not as two of half height. The limiter bypassed, or engaged as the
+// last station with its ceiling at full scale, so that the output ceiling stands aside or acts
+// without anything to take down: either way its delay is in the alignment.
 TEST_P (ChainAlignment, DryAndProcessedPathsLineUp)
 {
-    const auto [latencyClass, osFactor] = GetParam();
-    ChainHarness harness (48000.0, 256, latencyClass, osFactor);
-    const auto factor = harness.chain.osFactor;
-    harness.setLimiterLatency (static_cast<int> (std::lround (factor * 48000.0 * 0.0015)));
-    harness.chain.wetMix = 0.5f;
+    const auto [latencyClass, osFactor, lookaheadMs] = GetParam();
+    for (const auto limiterEngaged : { false, true })
+    {
+        ChainHarness harness (48000.0, 256, latencyClass, osFactor);
+        const auto factor = harness.chain.osFactor;
+        harness.setLimiterLatency (static_cast<int> (std::lround (factor * 48000.0 * lookaheadMs * 0.001)));
+        auto limiter = harness.chain.sets[0][4].params;
+        limiter.bypass = ! limiterEngaged;
+        limiter.ceilingDb = 0.0f;
+        harness.chain.setModuleParams (4, limiter);
+        harness.chain.wetMix = 0.5f;
 
-    const auto output = harness.run (impulse (4096, 100), 256);
-    const auto latency = harness.chain.latencySamples;
+        const auto output = harness.run (impulse (4096, 100), 256);
+        const auto latency = harness.chain.latencySamples;
 
-    EXPECT_EQ (indexOfPeak (output), 100 + latency) << "factor " << factor;
-    // The dry half gives 0.5; the processed half's main tap adds at least 0.2 after the oversampling
-    // filters' spread (0.24 at 2x to 16x). One sample of misalignment would leave under 0.66.
-    EXPECT_GT (output[static_cast<size_t> (100 + latency)], 0.7f) << "factor " << factor;
+        EXPECT_EQ (indexOfPeak (output), 100 + latency) << "factor " << factor << ", engaged " << limiterEngaged;
+        // The dry half gives 0.5; the processed half's main tap adds at least 0.2 after the oversampling
+        // filters' spread (0.24 at 2x to 16x). One sample of misalignment would leave under 0.66.
+        EXPECT_GT (output[static_cast<size_t> (100 + latency)], 0.7f)
+            << "factor " << factor << ", engaged " << limiterEngaged;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (ClassesAndFactors,
@@ -183,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P (ClassesAndFactors,
                                            AlignmentCase { LatencyClass::Normal, 1 },
                                            AlignmentCase { LatencyClass::Normal, 2 },
                                            AlignmentCase { LatencyClass::Normal, 4 },
+                                           // The output ceiling's delay beyond the class's floor.
+                                           AlignmentCase { LatencyClass::Normal, 4, 5.0 },
                                            AlignmentCase { LatencyClass::Mastering, 1 },
                                            AlignmentCase { LatencyClass::Mastering, 4 },
                                            AlignmentCase { LatencyClass::Mastering, 8 },
