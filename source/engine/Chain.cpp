@@ -649,7 +649,10 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         runRackPairs (up.data(), numChannels, oversampledLength, true);
 
     oversampler.down (channelData, numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        wetDelay[static_cast<size_t> (channel)].process (channelData[channel], numSamples);
 
+    // After the alignment delay, so that a splice where a new lookahead changes that delay is caught too.
     if (osFactor > 1)
     {
         const auto ceilingDb = sets[static_cast<size_t> (activeSet)][limiterStation].params.ceilingDb;
@@ -659,12 +662,8 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     }
 
     for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = channelData[channel];
-        wetDelay[static_cast<size_t> (channel)].process (samples, numSamples);
         for (int i = 0; i < numSamples; ++i)
-            autoGain.pushOutput (channel, samples[i]);
-    }
+            autoGain.pushOutput (channel, channelData[channel][i]);
 
     // The static trim's live correction waits for every engaged auto stage to find its gain.
     const auto& heard = sets[static_cast<size_t> (activeSet)];

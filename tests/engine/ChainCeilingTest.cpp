@@ -279,6 +279,38 @@ TEST_P (ChainCeiling, UnderTheCeilingTheOutputIsTheRackWithoutIt)
         EXPECT_TRUE (hx::test::identical (output[channel], expected[channel])) << "channel " << channel;
 }
 
+// A new lookahead changes the limiter's delay, so the chain's alignment delay after the rack changes
+// too and splices the output: a step between two samples under the ceiling can still rise over it
+// in between. The output ceiling comes after that splice.
+TEST (ChainCeilingSplice, ANewLookaheadMidStreamStaysUnderTheCeiling)
+{
+    constexpr double sampleRate = 48000.0;
+    auto records = limiterLast (0);
+    Rack rack (sampleRate, LatencyClass::Mastering, 4, records);
+    const auto input = hostileProgramme (sampleRate);
+    const auto length = static_cast<int> (input[0].size());
+
+    Channels output = input;
+    for (int start = 0, change = 0; start < length; start += blockSize, ++change)
+    {
+        if (change % 8 == 0)
+        {
+            records[limiter].lookaheadMs = change % 16 == 0 ? 0.1f : 5.0f; // the whole range, by turns
+            rack.chain.setModuleParams (limiter, records[limiter]);
+        }
+        float* channels[] { output[0].data() + start, output[1].data() + start };
+        juce::AudioBuffer<float> buffer (channels, 2, std::min (blockSize, length - start));
+        rack.chain.process (buffer);
+    }
+
+    for (size_t channel = 0; channel < output.size(); ++channel)
+    {
+        for (size_t i = 0; i < output[channel].size(); ++i)
+            ASSERT_LE (std::abs (output[channel][i]), ceilingGain()) << "channel " << channel << ", sample " << i;
+        EXPECT_LE (hx::test::truePeakDb (output[channel]) - ceilingDb, 0.5) << "channel " << channel;
+    }
+}
+
 struct NotLastCase
 {
     std::string name;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <ostream>
@@ -537,6 +538,68 @@ TEST (TrimMeasurement, BypassedStationsAutoStageGainIsLeftOut)
 
     ASSERT_TRUE (harness.refresh().measured);
     EXPECT_NEAR (harness.trimDb(), 0.0f, 1e-3f) << "float rounding of the probe level only";
+}
+
+/** Loud drums played through the processor: a kick and a snare by turns every 125 ms, clipped at full
+    scale, so that every hit peaks alike and the source peak is the programme's peak. */
+struct DrumLoop
+{
+    int position = 0;
+    std::uint32_t noiseState = 1;
+
+    void play (HalvexAudioProcessor& processor, double seconds)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto hit = static_cast<int> (0.125 * sampleRate);
+        for (int played = 0; played < static_cast<int> (seconds * sampleRate); played += blockSize)
+        {
+            for (int i = 0; i < blockSize; ++i, ++position)
+            {
+                const auto t = static_cast<double> (position % hit) / sampleRate;
+                noiseState = noiseState * 1664525u + 1013904223u;
+                const auto noise = static_cast<double> (noiseState >> 8) * 0x1.0p-23 - 1.0;
+                const auto drum = (position / hit) % 2 == 0
+                                      ? std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * t)
+                                      : 0.7 * noise + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 190.0 * t);
+                const auto sample = static_cast<float> (std::clamp (3.0 * std::exp (-t / 0.03) * drum, -1.0, 1.0));
+                buffer.setSample (0, i, sample);
+                buffer.setSample (1, i, sample);
+            }
+            processor.processBlock (buffer, midi);
+        }
+    }
+};
+
+// The probe runs the stations at the oversampled rate, where the limiter holds its ceiling; the audio
+// path downsamples after them, and its output ceiling holds the same ceiling there. So for a rack that
+// ends in the limiter the trim the probe predicts is what loud programme gets: Auto (Static)'s live
+// check, which corrects the trim once where the output peaks more than 0.4 dB away from the
+// prediction, finds nothing to correct at any factor. (Without the output ceiling the downsampling
+// filter lifted the drums' peaks and the check corrected the trim by them.)
+TEST (TrimMeasurement, ALimiterLastRackNeedsNoLiveCorrectionAtAnyFactor)
+{
+    for (const auto osChoice : { 0, 1, 2 }) // 1x, 2x and 4x, all that Normal allows
+    {
+        TrimHarness harness;
+        harness.bypassEveryStation();
+        harness.set ("sat_bypass", 0.0f);
+        harness.set ("lim_bypass", 0.0f);
+        harness.set ("in_gain", 12.0f);
+        harness.set ("os_factor", static_cast<float> (osChoice));
+        harness.processor.prepareToPlay (sampleRate, blockSize);
+        ASSERT_EQ (harness.processor.chain.osFactor, 1 << osChoice);
+
+        DrumLoop drums;
+        drums.play (harness.processor, 0.5);
+        const auto firstSignal = harness.refresh();
+        ASSERT_TRUE (firstSignal.measured && firstSignal.announced) << osChoice;
+        drums.play (harness.processor, 2.5); // 1.5 s of live measurement, then the lock
+
+        const auto& automatic = harness.processor.chain.autoGain;
+        ASSERT_TRUE (automatic.locked) << "factor " << (1 << osChoice);
+        EXPECT_EQ (automatic.correctionDb, 0.0) << "factor " << (1 << osChoice);
+    }
 }
 
 TEST (TrimRefresh, MeasuresAndAnnouncesOnlyWhatMatters)
