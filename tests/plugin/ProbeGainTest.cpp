@@ -559,9 +559,10 @@ struct DrumLoop
                 const auto t = static_cast<double> (position % hit) / sampleRate;
                 noiseState = noiseState * 1664525u + 1013904223u;
                 const auto noise = static_cast<double> (noiseState >> 8) * 0x1.0p-23 - 1.0;
-                const auto drum = (position / hit) % 2 == 0
-                                      ? std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * t)
-                                      : 0.7 * noise + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 190.0 * t);
+                const auto drum =
+                    (position / hit) % 2 == 0
+                        ? std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * t)
+                        : 0.7 * noise + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 190.0 * t);
                 const auto sample = static_cast<float> (std::clamp (3.0 * std::exp (-t / 0.03) * drum, -1.0, 1.0));
                 buffer.setSample (0, i, sample);
                 buffer.setSample (1, i, sample);
