@@ -36,6 +36,9 @@ StationStrip::StationStrip (HalvexAudioProcessor& halvex) : processor (halvex)
         power = std::make_unique<Rocker> (processor.apvts, prefixOf (station) + "_bypass", true);
         power->setStation (hueFor (station), false);
         addAndMakeVisible (*power);
+        if (auto* bypass = processor.apvts.getParameter (prefixOf (station) + "_bypass"))
+            bypassWatchers[static_cast<size_t> (station)] =
+                std::make_unique<juce::ParameterAttachment> (*bypass, [this] (float) { repaint(); });
     }
     startTimerHz (glideHz);
 }

@@ -71,6 +71,8 @@ private:
     int laidOutWidth = 0;
     std::array<float, numStations> tileX {};
     std::array<std::unique_ptr<Rocker>, numStations> powerSwitches;
+    /** A power change, from the switch or the host, recolours the tile's bar and type. */
+    std::array<std::unique_ptr<juce::ParameterAttachment>, numStations> bypassWatchers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StationStrip)
 };
