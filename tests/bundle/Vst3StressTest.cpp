@@ -1,4 +1,5 @@
 #include "bundle/BundleFixture.h"
+#include "support/TruePeak.h"
 
 #include <array>
 #include <cmath>
@@ -241,17 +242,22 @@ bool isPinned (const juce::String& id)
            id == "os_factor";
 }
 
-// Allowed excess over the ceiling per oversampling factor (1x, 2x, 4x, 8x, 16x). At 1x nothing
-// follows the limiter but float rounding. Above it the downsampling filter, a half-band IIR cascade,
-// reshapes the limited signal: driven racks put much energy between the base and the oversampled
-// Nyquist frequencies, and removing it can raise the peaks that remain. A linear filter raises a
-// bounded signal by at most the sum of its impulse response's magnitudes, which for these cascades
-// is 3.10 to 3.34 (+9.8 to +10.5 dB); the programme here reaches 4.4 to 7.3 dB.
-constexpr double allowedOverDb[] = { 0.001, 10.5, 10.5, 10.5, 10.5 };
+// How far a rack that ends in the limiter may go over its ceiling. At the sample level, at every
+// factor, nothing but the rounding of the ceiling's dB value on its way through the host's parameter.
+// Between the samples, as a 4x true-peak meter reads them: from 2x on, where the limiter works on a
+// finer grid than the output's and the output ceiling follows the downsampling, at most 0.5 dB; at 1x
+// the limiter holds the samples only. (Before the output ceiling the downsampling filter lifted this
+// programme 4.4 to 7.3 dB over the ceiling at the sample level.)
+constexpr double allowedSampleOverDb = 0.001;
+constexpr double allowedTruePeakOverDb = 0.5;
+constexpr int numFactors = 5; // 1x to 16x
+// The true-peak meter's interpolation reaches this far either side: it measures only where it has
+// the programme around it.
+constexpr size_t meterReach = 32;
 
-// A rack that ends in the limiter never goes above its ceiling by more than the oversampling's
-// downsampling filter adds after it, whatever the rest of the rack does to +40 dBFS programme.
-TEST (Vst3Stress, LimiterLastHoldsItsCeilingWithinTheDownsamplingOvershoot)
+// A rack that ends in the limiter holds its ceiling, whatever the rest of the rack does to +40 dBFS
+// programme.
+TEST (Vst3Stress, LimiterLastHoldsItsCeilingAtEveryFactor)
 {
     auto host = loadStressHost();
     ASSERT_TRUE (host.has_value());
@@ -260,16 +266,18 @@ TEST (Vst3Stress, LimiterLastHoldsItsCeilingWithinTheDownsamplingOvershoot)
         if (! isPinned (hx::parameterDefinitions()[static_cast<size_t> (index)].id))
             freeParameters.push_back (index);
 
-    std::array<double, std::size (allowedOverDb)> worstOverDb;
-    worstOverDb.fill (-100.0);
+    std::array<double, numFactors> worstSampleOverDb, worstTruePeakOverDb;
+    worstSampleOverDb.fill (-100.0);
+    worstTruePeakOverDb.fill (-100.0);
     for (const auto& session : sessions)
-        for (size_t osChoice = 0; osChoice < worstOverDb.size(); ++osChoice)
+        for (size_t osChoice = 0; osChoice < numFactors; ++osChoice)
         {
             const auto ceilingDb = -12.0f + 0.1f * static_cast<float> (host->random.nextInt (121));
             pinLimiterLast (*host, ceilingDb, static_cast<int> (osChoice));
             host->prepare (session);
 
             const auto ceiling = std::pow (10.0f, ceilingDb / 20.0f);
+            std::array<std::vector<float>, 2> heard;
             int played = 0;
             const auto end = juce::Time::getMillisecondCounter() + sessionMs / 4;
             while (juce::Time::getMillisecondCounter() < end)
@@ -287,17 +295,37 @@ TEST (Vst3Stress, LimiterLastHoldsItsCeilingWithinTheDownsamplingOvershoot)
                 for (int channel = 0; channel < session.channels; ++channel)
                 {
                     const auto peak = std::max (out.getMagnitude (channel, 0, numSamples), 1e-12f);
-                    worstOverDb[osChoice] = std::max (worstOverDb[osChoice], 20.0 * std::log10 (peak / ceiling));
+                    worstSampleOverDb[osChoice] =
+                        std::max (worstSampleOverDb[osChoice], 20.0 * std::log10 (peak / ceiling));
+                    const auto* samples = out.getReadPointer (channel);
+                    heard[static_cast<size_t> (channel)].insert (heard[static_cast<size_t> (channel)].end(),
+                                                                 samples,
+                                                                 samples + numSamples);
                 }
+            }
+
+            for (int channel = 0; channel < session.channels; ++channel)
+            {
+                const auto& samples = heard[static_cast<size_t> (channel)];
+                if (samples.size() > 2 * meterReach)
+                    worstTruePeakOverDb[osChoice] =
+                        std::max (worstTruePeakOverDb[osChoice],
+                                  hx::test::truePeakDb (samples, meterReach, samples.size() - meterReach) - ceilingDb);
             }
         }
 
-    for (size_t osChoice = 0; osChoice < worstOverDb.size(); ++osChoice)
+    for (size_t osChoice = 0; osChoice < numFactors; ++osChoice)
     {
         const auto factor = std::to_string (1 << osChoice) + "x";
-        RecordProperty ("worstOverCeilingDb" + factor, std::to_string (worstOverDb[osChoice]));
-        std::cout << factor << ": worst output above the limiter's ceiling " << worstOverDb[osChoice] << " dB\n";
-        EXPECT_LE (worstOverDb[osChoice], allowedOverDb[osChoice]) << factor;
+        RecordProperty ("worstSampleOverCeilingDb" + factor, std::to_string (worstSampleOverDb[osChoice]));
+        RecordProperty ("worstTruePeakOverCeilingDb" + factor, std::to_string (worstTruePeakOverDb[osChoice]));
+        std::cout << factor << ": worst output above the limiter's ceiling " << worstSampleOverDb[osChoice]
+                  << " dB, between the samples " << worstTruePeakOverDb[osChoice] << " dB\n";
+        EXPECT_LE (worstSampleOverDb[osChoice], allowedSampleOverDb) << factor;
+        if (osChoice > 0)
+        {
+            EXPECT_LE (worstTruePeakOverDb[osChoice], allowedTruePeakOverDb) << factor;
+        }
     }
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -12,8 +13,9 @@ namespace hx::test
 /** The largest magnitude of a signal and of the points a quarter, a half and three quarters of the way
     between its samples, found by 4x interpolation with a windowed sinc of 64 taps per point (Kaiser,
     beta 8), in double precision: a slow, plainly right 4x true-peak meter, far longer than the one the
-    engine runs. Samples beyond either end count as silence. */
-inline double truePeak (const std::vector<float>& signal)
+    engine runs. Measures samples `from` up to `to` and the points after each, with the whole signal
+    around them as the interpolation's context; samples beyond either end count as silence. */
+inline double truePeak (const std::vector<float>& signal, size_t from = 0, size_t to = SIZE_MAX)
 {
     constexpr int halfSpan = 32;
     constexpr double beta = 8.0;
@@ -44,7 +46,8 @@ inline double truePeak (const std::vector<float>& signal)
 
     const auto length = static_cast<long> (signal.size());
     double peak = 0.0;
-    for (long m = 0; m < length; ++m)
+    const auto end = static_cast<long> (std::min (to, signal.size()));
+    for (auto m = static_cast<long> (from); m < end; ++m)
     {
         peak = std::max (peak, static_cast<double> (std::abs (signal[static_cast<size_t> (m)])));
         for (const auto& taps : phases)
@@ -58,8 +61,8 @@ inline double truePeak (const std::vector<float>& signal)
     return peak;
 }
 
-inline double truePeakDb (const std::vector<float>& signal)
+inline double truePeakDb (const std::vector<float>& signal, size_t from = 0, size_t to = SIZE_MAX)
 {
-    return 20.0 * std::log10 (std::max (truePeak (signal), 1e-12));
+    return 20.0 * std::log10 (std::max (truePeak (signal, from, to), 1e-12));
 }
 } // namespace hx::test
