@@ -147,8 +147,11 @@ juce::String DetailPlate::readoutText() const
         case 5:
             return "MAX RUN " + juce::String (processor.outMaxRunSamples.load (std::memory_order_relaxed)) + " smp";
         case 4:
-            return "OVERSHOOT " +
-                   juce::String (std::max (processor.outOvershootDb.load (std::memory_order_relaxed), 0.0f), 2) + " dB";
+        {
+            // std::max keeps a negative zero (it compares equal), which would print as "-0.00"; + 0 drops its sign.
+            const auto overshootDb = std::max (processor.outOvershootDb.load (std::memory_order_relaxed), 0.0f) + 0.0f;
+            return "OVERSHOOT " + juce::String (overshootDb, 2) + " dB";
+        }
         case 3:
         {
             // An estimate from the drive alone: 0.4 % at 0 dB, 9.7 % at +36 dB.
