@@ -146,7 +146,33 @@ void AllSixView::refresh()
             card.modelShown = model;
             repaint();
         }
+
+        // A power change recolours the whole card; a new crest tenth rewrites only its status line.
+        if (on != card.onShown)
+        {
+            card.onShown = on;
+            repaint (cardBounds (card.station));
+        }
+        const auto crestDb =
+            processor.stationCrestBackDb[static_cast<size_t> (card.station)].load (std::memory_order_relaxed);
+        if (juce::roundToInt (crestDb * 10.0f) != juce::roundToInt (card.crestShownDb * 10.0f))
+        {
+            card.crestShownDb = crestDb;
+            repaint (headBounds (card.station));
+        }
     }
+}
+
+juce::Rectangle<int> AllSixView::headBounds (int station) const
+{
+    return cardBounds (station).withHeight (numberHeight() + 29);
+}
+
+juce::String AllSixView::statusText (int station) const
+{
+    if (! isOn (station))
+        return "BYPASSED";
+    return "+" + juce::String (cards[static_cast<size_t> (station)].crestShownDb, 1) + " dB CREST";
 }
 
 void AllSixView::stepModel (int station, int direction)
@@ -230,13 +256,12 @@ void AllSixView::paintCard (juce::Graphics& g, const Card& card) const
     text (g, stationInfo (s).title, { titleX, 14, titleWidth, h13 + 2 }, headColour, titleFont, left);
 
     const auto statusFont = fonts::mono (8.0f, 0.12f, false);
-    const auto status =
-        on ? "+" +
-                 juce::String (processor.stationCrestBackDb[static_cast<size_t> (s)].load (std::memory_order_relaxed),
-                               1) +
-                 " dB CREST"
-           : juce::String ("BYPASSED");
-    text (g, status, { titleX, h13 + 20, titleWidth, ceilInt (statusFont.getHeight()) + 2 }, p.muted, statusFont, left);
+    text (g,
+          statusText (s),
+          { titleX, h13 + 20, titleWidth, ceilInt (statusFont.getHeight()) + 2 },
+          p.muted,
+          statusFont,
+          left);
 
     // The model selector: arrows at both ends, the model in the middle.
     const auto y0 = dH + 29;

@@ -37,6 +37,8 @@ public:
     /** Steps a station's model by one, wrapping at both ends, as one gesture. */
     void stepModel (int station, int direction);
     int shownModel (int station) const { return cards[static_cast<size_t> (station)].modelShown; }
+    /** The line under a card's title: the crest its station gives back, or "BYPASSED". */
+    juce::String statusText (int station) const;
 
     struct Card
     {
@@ -46,6 +48,8 @@ public:
         std::unique_ptr<Fader> mix;
         std::unique_ptr<Chip> emphasis;
         int modelShown = 0;
+        bool onShown = false;
+        float crestShownDb = 0.0f;
     };
     const Card& getCard (int station) const { return cards[static_cast<size_t> (station)]; }
 
@@ -58,6 +62,8 @@ public:
 private:
     bool isOn (int station) const;
     int currentModel (int station) const;
+    /** A card's number, title and status, above its model selector. */
+    juce::Rectangle<int> headBounds (int station) const;
     void paintCard (juce::Graphics& g, const Card& card) const;
 
     HalvexAudioProcessor& processor;
