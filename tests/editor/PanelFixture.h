@@ -8,6 +8,13 @@
 
 namespace hx::test
 {
+/** Two opaque colours the same but for 8-bit rounding of a blend (one step a channel). */
+inline bool sameColour (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1 &&
+           std::abs (a.getBlue() - b.getBlue()) <= 1;
+}
+
 /** The bench editor open on a real processor, for the panel tests: the host's gestures recorded, a
     mouse acting on the bench in design pixels, host changes and audio blocks as a host sends them,
     and the editor's 20 Hz tick called by hand. */

@@ -235,15 +235,9 @@ TEST_F (Strip, ABypassedTileShowsAFifthOfItsHueAndRepaintsWhenSwitched)
         const auto image = strip().createComponentSnapshot (strip().getLocalBounds(), true, 1.0f);
         return image.getPixelAt (strip().slotBounds (strip().slotOf (station)).getCentreX(), 7 + 4);
     };
-    const auto near = [] (juce::Colour a, juce::Colour b)
-    {
-        // Blending in 8-bit channels rounds by one step at most.
-        return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1 &&
-               std::abs (a.getBlue() - b.getBlue()) <= 1;
-    };
-    EXPECT_TRUE (near (barPixel (4), hx::bench::hueFor (4))) << barPixel (4).toString();
+    EXPECT_TRUE (hx::test::sameColour (barPixel (4), hx::bench::hueFor (4))) << barPixel (4).toString();
     const auto faint = hx::bench::pal().tile.overlaidWith (hx::bench::hueFor (0).withAlpha (0.2f));
-    EXPECT_TRUE (near (barPixel (0), faint)) << barPixel (0).toString() << " for " << faint.toString();
+    EXPECT_TRUE (hx::test::sameColour (barPixel (0), faint)) << barPixel (0).toString() << " for " << faint.toString();
 
     // Switching Fast on (its power switch, not the tile) repaints its tile and opens nothing.
     auto& repaints = hx::test::RepaintRecorder::attachTo (strip());
