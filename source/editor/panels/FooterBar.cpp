@@ -138,9 +138,7 @@ void FooterBar::refresh()
 
 juce::String FooterBar::crestText() const
 {
-    // Input to output: the crest coming in, then that plus what the chain took away, never below it.
-    const auto given = shownInCrestDb + std::max (shownInCrestDb - shownOutCrestDb, 0.0f);
-    return "CREST " + juce::String (shownInCrestDb, 1) + " " + arrow + " " + juce::String (given, 1) + " dB";
+    return "CREST " + juce::String (shownInCrestDb, 1) + " " + arrow + " " + juce::String (shownOutCrestDb, 1) + " dB";
 }
 
 juce::String FooterBar::autoGainText() const

@@ -37,7 +37,7 @@ public:
     /** Takes the crest and gain figures; repaints only when one changed. */
     void refresh();
 
-    /** The crest pair as shown: input crest, then the input crest plus the crest the chain removed. */
+    /** The crest pair as shown, as the arrow reads: the input's crest, then the output's. */
     juce::String crestText() const;
     juce::String autoGainText() const;
 
