@@ -106,15 +106,30 @@ void StationStrip::readOrderFromProcessor()
     repaint();
 }
 
+std::array<int, numStations> StationStrip::orderOfPositions() const
+{
+    std::array<float, numStations> positions {};
+    for (int station = 0; station < numStations; ++station)
+        if (const auto* position = processor.apvts.getRawParameterValue (prefixOf (station) + "_pos"))
+            positions[static_cast<size_t> (station)] = position->load();
+    std::array<int, numStations> byPosition { 0, 1, 2, 3, 4, 5 };
+    std::stable_sort (byPosition.begin(),
+                      byPosition.end(),
+                      [&positions] (int a, int b)
+                      { return positions[static_cast<size_t> (a)] < positions[static_cast<size_t> (b)]; });
+    return byPosition;
+}
+
 void StationStrip::syncOrderFromProcessor()
 {
     const auto published = publishedOrder();
     if (pending)
     {
         // The engine adopts a written order at its next block; until then the strip shows its own.
-        if (published == pendingOrder)
-            pending = false;
-        return;
+        // Once the positions ask for another order (automation rewrote them), the engine's is followed.
+        if (published != pendingOrder && orderOfPositions() == pendingOrder)
+            return;
+        pending = false;
     }
     if (draggedStation < 0 && published != order)
         readOrderFromProcessor();

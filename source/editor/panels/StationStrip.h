@@ -59,6 +59,8 @@ private:
     bool isOn (int station) const;
     void paintTile (juce::Graphics& g, int station) const;
     std::array<int, numStations> publishedOrder() const;
+    /** The order the six "_pos" parameters ask for: by position, ties in station order, as the engine sorts. */
+    std::array<int, numStations> orderOfPositions() const;
 
     HalvexAudioProcessor& processor;
     std::array<int, numStations> order { 0, 1, 2, 3, 4, 5 };
