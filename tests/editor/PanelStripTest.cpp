@@ -4,6 +4,7 @@
 #include "support/RepaintRecorder.h"
 
 #include <array>
+#include <vector>
 
 namespace
 {
@@ -193,6 +194,49 @@ TEST_F (Strip, DraggingTheFirstTileToTheLastSlotWritesAllSixPositionsAndTheProce
     EXPECT_EQ (strip().getOrder(), dragged);
     EXPECT_TRUE (tilesInTheirSlots());
 }
+
+struct RaceCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> hostWrites;
+};
+
+class StripRace : public Strip, public testing::WithParamInterface<RaceCase>
+{
+};
+
+// Host automation that rewrites positions right after a drop (a lane in read mode) decides the order
+// the engine runs; the strip must show that order, and keep following the host afterwards, rather
+// than wait for ever for its own order to come back.
+TEST_P (StripRace, AutomationOverwritingADropIsFollowed)
+{
+    mouse.drag (bench(), slotCentre (0), slotCentre (5));
+    for (const auto& [id, value] : GetParam().hostWrites)
+        setFromHost (id, value);
+    processBlock();
+    ASSERT_NE (published(), (Order { 1, 2, 3, 4, 5, 0 }));
+    tick();
+    EXPECT_EQ (strip().getOrder(), published());
+
+    const auto overwritten = published();
+    setFromHost ("clip_pos", 0.0f);
+    processBlock();
+    ASSERT_NE (published(), overwritten);
+    tick();
+    EXPECT_EQ (strip().getOrder(), published()) << "the strip still follows the host";
+}
+
+INSTANTIATE_TEST_SUITE_P (Panel,
+                          StripRace,
+                          testing::Values (RaceCase { "OnePositionRewritten", { { "sat_pos", 0.0f } } },
+                                           RaceCase { "AllSixRestored",
+                                                      { { "fast_pos", 0.0f },
+                                                        { "slow_pos", 0.2f },
+                                                        { "up_pos", 0.4f },
+                                                        { "sat_pos", 0.6f },
+                                                        { "lim_pos", 0.8f },
+                                                        { "clip_pos", 1.0f } } }),
+                          hx::test::caseName<RaceCase>);
 
 TEST_F (Strip, AnOrderPublishedWhileIdleMakesTheTilesJumpAtTheNextTick)
 {
