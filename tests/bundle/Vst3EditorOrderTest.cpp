@@ -94,16 +94,19 @@ protected:
         return image;
     }
 
-    /** Reads the window until the strip shows an open tile, for up to ten seconds (a loaded machine
-        is slow to paint the first time). */
-    juce::Image waitForStrip()
+    /** Reads the window until the strip shows the open tile in a slot (any slot for -1), for up to ten
+        seconds (a loaded machine is slow to paint); the last image read. */
+    juce::Image waitForOpenSlot (int slot)
     {
         juce::Image image;
-        for (int waited = 0; waited < 10000 && openSlot (image) < 0; waited += 100)
+        for (int waited = 0; waited < 10000; waited += 100)
         {
             runMessageLoop (100);
             juce::String error;
             image = capture->read (error);
+            const auto shown = openSlot (image);
+            if (shown >= 0 && (slot < 0 || shown == slot))
+                break;
         }
         return image;
     }
@@ -131,7 +134,7 @@ TEST_F (Vst3EditorOrder, AHostPositionChangeReordersTheOpenEditorsStrip)
     juce::String error;
     ASSERT_TRUE (capture->redirect (windowOf (*editor), error)) << error;
 
-    const auto before = waitForStrip();
+    const auto before = waitForOpenSlot (-1);
     ASSERT_EQ (openSlot (before), saturation) << "a new editor opens on Saturation, in its default slot";
     const auto openFace = faceOf (before, saturation);
 
@@ -140,8 +143,7 @@ TEST_F (Vst3EditorOrder, AHostPositionChangeReordersTheOpenEditorsStrip)
     EXPECT_EQ (openSlot (read()), saturation) << "the strip shows the engine's order, which needs a block";
 
     processOneBlock();
-    runMessageLoop (300); // six ticks of the editor's 20 Hz timer
-    const auto after = read();
+    const auto after = waitForOpenSlot (1); // a tick of the editor's 20 Hz timer, then a repaint
     EXPECT_EQ (openSlot (after), 1);
     EXPECT_EQ (faceOf (after, 1), openFace) << "the open tile itself moved";
 }
