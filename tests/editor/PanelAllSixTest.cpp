@@ -3,6 +3,7 @@
 #include "support/NamedCases.h"
 #include "support/RepaintRecorder.h"
 
+#include <array>
 #include <map>
 
 namespace
@@ -68,16 +69,15 @@ TEST_F (AllSix, TheWidestCardLaysTenKnobsFourToARowSevenPixelsApart)
     {
         const auto& card = allSix().getCard (station);
         const auto area = allSix().cardBounds (station);
-        std::map<int, std::vector<juce::Rectangle<int>>> rows;
+        std::map<int, int> cellsPerRow;
         for (const auto& cell : card.knobCells)
         {
-            rows[cell->getY()].push_back (cell->getBounds());
+            ++cellsPerRow[cell->getY()];
             EXPECT_TRUE (area.contains (cell->getBounds())) << cell->getComponentID() << " leaves its card";
             EXPECT_LE (cell->getBottom(), card.mix->getY()) << cell->getComponentID();
         }
-        EXPECT_EQ (static_cast<int> (rows.size()), expected[static_cast<size_t> (station)].rows) << station;
-        EXPECT_EQ (static_cast<int> (rows.begin()->second.size()), expected[static_cast<size_t> (station)].perRow)
-            << station;
+        EXPECT_EQ (static_cast<int> (cellsPerRow.size()), expected[static_cast<size_t> (station)].rows) << station;
+        EXPECT_EQ (cellsPerRow.begin()->second, expected[static_cast<size_t> (station)].perRow) << station;
     }
 
     const auto& upward = allSix().getCard (2).knobCells;
@@ -171,7 +171,6 @@ TEST_F (AllSix, ABypassedCardSaysSoAndRedrawsWhenSwitched)
     EXPECT_FALSE (allSix().getCard (0).power->isOn());
 
     auto& repaints = hx::test::RepaintRecorder::attachTo (allSix());
-    const auto cardTop = [this] (int station) { return allSix().cardBounds (station).withHeight (7); };
 
     mouse.click (bench(), centreOnBench (*allSix().getCard (0).power));
     ASSERT_EQ (plain ("fast_bypass"), 0.0f);
@@ -179,7 +178,8 @@ TEST_F (AllSix, ABypassedCardSaysSoAndRedrawsWhenSwitched)
     processor.stationCrestBackDb[0] = 1.3f;
     tick();
     EXPECT_EQ (allSix().statusText (0), juce::String ("+1.3 dB CREST"));
-    EXPECT_TRUE (repaints.areas.containsRectangle (cardTop (0))) << "the switched card was not redrawn";
+    EXPECT_TRUE (repaints.areas.containsRectangle (allSix().cardBounds (0).withHeight (7)))
+        << "the switched card was not redrawn";
     for (const auto& cell : allSix().getCard (0).knobCells)
         EXPECT_TRUE (cell->getKnob().isLit());
 

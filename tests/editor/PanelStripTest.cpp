@@ -249,8 +249,7 @@ TEST_F (Strip, AnOrderPublishedWhileIdleMakesTheTilesJumpAtTheNextTick)
     tick();
     EXPECT_EQ (strip().getOrder(), hosted);
     EXPECT_TRUE (tilesInTheirSlots()) << "the tiles jump rather than glide";
-    EXPECT_FALSE (recorder.count (hx::test::GestureRecorder::Event::begin, "sat_pos") > 0)
-        << "the strip writes back nothing it only follows";
+    EXPECT_FALSE (touchedAny ("fast_pos")) << "the strip writes back nothing it only follows";
     EXPECT_EQ (strip().notchCentre(), strip().slotBounds (1).getCentreX());
 }
 
