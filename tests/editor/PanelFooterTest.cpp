@@ -3,6 +3,8 @@
 #include "support/NamedCases.h"
 #include "support/RepaintRecorder.h"
 
+#include <array>
+
 namespace
 {
 using hx::bench::CellStrip;
