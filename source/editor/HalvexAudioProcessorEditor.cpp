@@ -49,12 +49,21 @@ void HalvexAudioProcessorEditor::fitToDesignHeight()
     const auto fit = hx::bench::fitScale (designWidth, designHeight, displayArea ? displayArea() : std::nullopt);
     const auto scale = hx::bench::openingScale (savedScale(), fit);
 
-    setResizeLimits (static_cast<int> (std::floor (hx::bench::minimumScale * designWidth)),
-                     static_cast<int> (std::floor (hx::bench::minimumScale * designHeight)),
-                     designWidth,
-                     designHeight);
-    if (auto* sizeLimits = getConstrainer())
-        sizeLimits->setFixedAspectRatio (static_cast<double> (designWidth) / designHeight);
+    const auto minimumWidth = static_cast<int> (std::floor (hx::bench::minimumScale * designWidth));
+    const auto minimumHeight = static_cast<int> (std::floor (hx::bench::minimumScale * designHeight));
+    const auto aspect = static_cast<double> (designWidth) / designHeight;
+    if (auto* limits = getConstrainer())
+    {
+        // Changed in place: the editor's own setter applies the limits to the window at once, still
+        // with the old aspect, and would resize it a first time on the way to the new fit.
+        limits->setSizeLimits (minimumWidth, minimumHeight, designWidth, designHeight);
+        limits->setFixedAspectRatio (aspect);
+    }
+    else
+    {
+        setResizeLimits (minimumWidth, minimumHeight, designWidth, designHeight);
+        getConstrainer()->setFixedAspectRatio (aspect);
+    }
 
     fittedWidth = static_cast<int> (designWidth * scale);
     fittedHeight = static_cast<int> (designHeight * scale);

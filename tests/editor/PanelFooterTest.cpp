@@ -114,7 +114,7 @@ TEST_F (Footer, ExpandedAt1180TheMasterControlsSitWhereTheyShould)
     EXPECT_EQ (footer().getDeltaChip().getBounds().getRight(), 1132 - 16);
 }
 
-TEST_F (Footer, ExpandingGrowsTheDesignByTheExpandedFooterAndRefitsTheWindowOnce)
+TEST_F (Footer, ExpandingAndCollapsingChangeTheDesignByTheExpandedFooterAndRefitTheWindowOnce)
 {
     const auto collapsedHeight = bench().designHeight();
     Resizes resizes;
@@ -129,10 +129,12 @@ TEST_F (Footer, ExpandingGrowsTheDesignByTheExpandedFooterAndRefitsTheWindowOnce
     const auto scale = static_cast<double> (editor->getWidth()) / bench().designWidth();
     EXPECT_NEAR (editor->getHeight(), bench().designHeight() * scale, 1.0) << "the window keeps the bench's aspect";
 
-    editor->removeComponentListener (&resizes);
+    resizes.count = 0;
     mouse.click (bench(), onBench (footer(), { 40, 15 }));
     EXPECT_EQ (bench().designHeight(), collapsedHeight);
     EXPECT_EQ (bench().getHeight(), collapsedHeight);
+    EXPECT_EQ (resizes.count, 1) << "collapsing refits once too";
+    editor->removeComponentListener (&resizes);
 }
 
 // "SETTLING" stands for a static gain that has not locked yet. Off is always matched, so it never
