@@ -252,6 +252,20 @@ INSTANTIATE_TEST_SUITE_P (Panel,
                                            ReadoutCase { "ClipperRun", 5, 12.0f, "MAX RUN 12 smp" }),
                           hx::test::caseName<ReadoutCase>);
 
+TEST_F (Plate, AStationWithItsAutoStageOnAlsoReadsWhatTheStageGivesBack)
+{
+    open (0);
+    processor.stationGrDb[0] = 4.0f;
+    processor.stationAutoStageDb[0] = -2.46f;
+    tick();
+    EXPECT_EQ (plate().getReadout(), juce::String ("GR 4.0 dB"));
+    setFromHost ("fast_auto_stage", 1.0f);
+    tick();
+    EXPECT_EQ (plate().getReadout(),
+               juce::String (juce::CharPointer_UTF8 ("GR 4.0 dB \xc2\xb7 AUTO \xe2\x88\x92"
+                                                     "2.5 dB")));
+}
+
 TEST_F (Plate, RepaintsOnlyWhenTheReadoutTextOrTheCrestTenthChanges)
 {
     open (4);

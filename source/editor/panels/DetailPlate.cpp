@@ -142,15 +142,27 @@ void DetailPlate::rebuildControls()
 
 juce::String DetailPlate::readoutText() const
 {
+    auto text = stationFigureText();
+    // With its auto stage on, the station also says how much level that stage gives back.
+    if (raw ("_auto_stage", 0.0f) > 0.5f)
+        text +=
+            " " + juce::String (juce::CharPointer_UTF8 ("\xc2\xb7")) + " AUTO " +
+            signedDb (processor.stationAutoStageDb[static_cast<size_t> (station)].load (std::memory_order_relaxed), 1) +
+            " dB";
+    return text;
+}
+
+juce::String DetailPlate::stationFigureText() const
+{
     switch (station)
     {
         case 5:
             return "MAX RUN " + juce::String (processor.outMaxRunSamples.load (std::memory_order_relaxed)) + " smp";
         case 4:
         {
-            // std::max keeps a negative zero (it compares equal), which would print as "-0.00"; + 0 drops its sign.
-            const auto overshootDb = std::max (processor.outOvershootDb.load (std::memory_order_relaxed), 0.0f) + 0.0f;
-            return "OVERSHOOT " + juce::String (overshootDb, 2) + " dB";
+            // std::max keeps a negative zero, which would print as "-0.00".
+            const auto overshoot = std::max (processor.outOvershootDb.load (std::memory_order_relaxed), 0.0f);
+            return "OVERSHOOT " + juce::String (overshoot + 0.0f, 2) + " dB";
         }
         case 3:
         {

@@ -48,6 +48,7 @@ private:
     bool isOn() const;
     void rebuildControls();
     juce::String readoutText() const;
+    juce::String stationFigureText() const;
 
     HalvexAudioProcessor& processor;
     int station = 3;
