@@ -1,6 +1,7 @@
 #include "AudioCounters.h"
 #include "ProgrammeSignal.h"
 #include "engine/Module.h"
+#include "engine/OutputCeiling.h"
 #include "engine/VectorKernels.h"
 #include "plugin/HalvexAudioProcessor.h"
 
@@ -10,8 +11,9 @@
 
 // Each station alone at its defaults, at the rate of 4x oversampling at 48 kHz, in the blocks a
 // 512-sample host block becomes there: the station's own cost without the rack's frame (oversampling,
-// taps, meters), with the widest vector kernels this CPU runs and with the baseline ones. The
-// counters are per second of host audio, as the processor's.
+// taps, meters), with the widest vector kernels this CPU runs and with the baseline ones. Beside them
+// the rack's output ceiling at the host rate, acting and standing aside. The counters are per second
+// of host audio, as the processor's.
 
 namespace
 {
@@ -53,6 +55,29 @@ void stationCase (benchmark::State& state, int station, hx::VectorKernels kernel
     hx::perf::reportAudioCounters (state, hostBlock / baseRate);
     hx::useVectorKernels (hx::VectorKernels::widest);
 }
+void outputCeilingCase (benchmark::State& state, bool engaged)
+{
+    hx::OutputCeiling stage;
+    stage.prepare (baseRate);
+    const auto ceiling = 0.891f; // -1 dB, where the programme peaks: the detector runs on every sample
+
+    const auto programme = hx::perf::programme (baseRate);
+    juce::AudioBuffer<float> buffer (2, hostBlock);
+    auto position = 0;
+    const auto next = [&]
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, programme, channel, position, hostBlock);
+        position = (position + hostBlock) % (programme.getNumSamples() - hostBlock);
+        stage.process (buffer.getArrayOfWritePointers(), 2, hostBlock, engaged, ceiling);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    };
+    for (int warmUp = 0; warmUp < 200; ++warmUp)
+        next();
+    for (auto _ : state)
+        next();
+    hx::perf::reportAudioCounters (state, hostBlock / baseRate);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -71,6 +96,12 @@ int main (int argc, char** argv)
                                               station,
                                               kernels)
                     ->Unit (benchmark::kMicrosecond);
+
+    for (const auto engaged : { true, false })
+        benchmark::RegisterBenchmark (engaged ? "outputCeiling/acting" : "outputCeiling/standingAside",
+                                      outputCeilingCase,
+                                      engaged)
+            ->Unit (benchmark::kMicrosecond);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

@@ -1,5 +1,7 @@
 #include "TruePeakDetector.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -59,8 +61,71 @@ namespace
 
     const Phases phases = designPhases();
 
-    using Lanes = float __attribute__ ((vector_size (16)));
-    constexpr int lanes = 4;
+    template<int width> struct FloatLanes;
+    template<> struct FloatLanes<4>
+    {
+        using Type = float __attribute__ ((vector_size (16)));
+    };
+    template<> struct FloatLanes<8>
+    {
+        using Type = float __attribute__ ((vector_size (32)));
+    };
+
+    // Vectors of points in flight at once: each phase's sum waits on itself alone, so three of them
+    // overlap the adds' latency.
+    constexpr int groups = 3;
+    constexpr int widestStep = 8 * groups;
+
+    /** Raises peaks[i], for i below length (rounded up to whole steps), to the peak of the interval
+        whose sample is signal[i + centre]: the sample and the three points after it, each summing the
+        taps over signal[i + 1 .. i + taps]. Lane by lane the same arithmetic at any width. */
+    template<int width>
+    [[gnu::always_inline]] inline void raiseIntervalPeaks (const float* signal, int length, float* peaks) noexcept
+    {
+        using Lanes = typename FloatLanes<width>::Type;
+        for (int i = 0; i < length; i += width * groups)
+        {
+            std::array<std::array<Lanes, numPhases>, groups> sums {};
+            for (int t = 0; t < taps; ++t)
+            {
+                const auto tap = static_cast<size_t> (t);
+                for (int g = 0; g < groups; ++g)
+                {
+                    Lanes x;
+                    std::memcpy (&x, signal + i + g * width + 1 + t, sizeof (x));
+                    auto& sum = sums[static_cast<size_t> (g)];
+                    sum[0] += phases[0][tap] * x;
+                    sum[1] += phases[1][tap] * x;
+                    sum[2] += phases[2][tap] * x;
+                }
+            }
+            for (int g = 0; g < groups; ++g)
+            {
+                const auto& sum = sums[static_cast<size_t> (g)];
+                Lanes sample, peak;
+                std::memcpy (&sample, signal + i + g * width + centre, sizeof (sample));
+                std::memcpy (&peak, peaks + i + g * width, sizeof (peak));
+                for (const auto value : { sample, sum[0], sum[1], sum[2] })
+                {
+                    const auto size = value < 0.0f ? -value : value;
+                    peak = peak < size ? size : peak; // std::max, lane by lane
+                }
+                std::memcpy (peaks + i + g * width, &peak, sizeof (peak));
+            }
+        }
+    }
+
+    void raiseIntervalPeaksNarrow (const float* signal, int length, float* peaks) noexcept
+    {
+        raiseIntervalPeaks<4> (signal, length, peaks);
+    }
+
+    __attribute__ ((target ("avx"))) void raiseIntervalPeaksWide (const float* signal,
+                                                                  int length,
+                                                                  float* peaks) noexcept
+    {
+        raiseIntervalPeaks<8> (signal, length, peaks);
+    }
 } // namespace
 
 void TruePeakDetector::reset() noexcept
@@ -93,45 +158,23 @@ void TruePeakDetector::process (const float* const* channels, int numChannels, i
     for (int start = 0; start < numSamples; start += runLength)
     {
         const auto length = std::min (runLength, numSamples - start);
-        const auto padded = (length + lanes - 1) / lanes * lanes;
 
         // The peak of each interval: from sample m (new sample i lies `centre` after it) up to the
-        // three-quarter point before m + 1.
-        std::array<float, runLength> intervalPeaks {};
+        // three-quarter point before m + 1, the largest over the channels.
+        std::array<float, runLength + widestStep> intervalPeaks {};
         for (int channel = 0; channel < count; ++channel)
         {
-            // The history, then the run, then zeros to a whole number of vectors.
-            std::array<float, taps + runLength + lanes> signal;
-            std::copy (history[static_cast<size_t> (channel)].begin(),
-                       history[static_cast<size_t> (channel)].end(),
-                       signal.begin());
+            // The history, then the run, then zeros to a whole number of steps.
+            std::array<float, taps + runLength + widestStep> signal;
+            const auto& kept = history[static_cast<size_t> (channel)];
+            std::copy (kept.begin(), kept.end(), signal.begin());
             std::copy_n (channels[channel] + start, length, signal.begin() + taps);
             std::fill (signal.begin() + taps + length, signal.end(), 0.0f);
 
-            // Point i of a phase sums the taps over signal[i + 1 .. i + taps]: four points to a vector,
-            // the three phases side by side so that each load serves all three.
-            for (int i = 0; i < padded; i += lanes)
-            {
-                Lanes quarter {}, half {}, threeQuarters {};
-                for (int t = 0; t < taps; ++t)
-                {
-                    Lanes x;
-                    std::memcpy (&x, signal.data() + i + 1 + t, sizeof (x));
-                    quarter += phases[0][static_cast<size_t> (t)] * x;
-                    half += phases[1][static_cast<size_t> (t)] * x;
-                    threeQuarters += phases[2][static_cast<size_t> (t)] * x;
-                }
-                for (int lane = 0; lane < lanes && i + lane < length; ++lane)
-                {
-                    auto& peak = intervalPeaks[static_cast<size_t> (i + lane)];
-                    const auto sample = signal[static_cast<size_t> (i + lane + centre)];
-                    peak = std::max ({ peak,
-                                       std::abs (sample),
-                                       std::abs (quarter[lane]),
-                                       std::abs (half[lane]),
-                                       std::abs (threeQuarters[lane]) });
-                }
-            }
+            if (cpuHasAvx)
+                raiseIntervalPeaksWide (signal.data(), length, intervalPeaks.data());
+            else
+                raiseIntervalPeaksNarrow (signal.data(), length, intervalPeaks.data());
             remember (channel, channels[channel] + start, length);
         }
 

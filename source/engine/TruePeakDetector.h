@@ -16,7 +16,8 @@ namespace hx
     downsampling filter's transition band leaves much of what overshoots: on hostile programme it reads
     within 0.25 dB of a meter with 64 taps per point (one that is more exact still reads up to 0.6 dB
     more there, where no short interpolator can follow). Costs 144 multiply-adds per stereo sample,
-    vectorised over runs of samples; all state is of fixed size. Audio thread; nothing allocates. */
+    four points to a vector, eight where the processor has AVX (the same bits either way); all state is
+    of fixed size. Audio thread; nothing allocates. */
 class TruePeakDetector
 {
 public:
