@@ -49,41 +49,6 @@ protected:
                 return false;
         return true;
     }
-
-    /** A button held down on the strip, released later: what Mouse's click and drag do in one go. */
-    class HeldPress
-    {
-    public:
-        HeldPress (juce::Component& target, juce::Point<float> at) : component (target), position (at)
-        {
-            component.mouseDown (event (juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier)));
-        }
-        void release() { component.mouseUp (event ({})); }
-
-    private:
-        juce::MouseEvent event (juce::ModifierKeys mods) const
-        {
-            const auto now = juce::Time::getCurrentTime();
-            return { juce::Desktop::getInstance().getMainMouseSource(),
-                     position,
-                     mods,
-                     juce::MouseInputSource::defaultPressure,
-                     juce::MouseInputSource::defaultOrientation,
-                     juce::MouseInputSource::defaultRotation,
-                     juce::MouseInputSource::defaultTiltX,
-                     juce::MouseInputSource::defaultTiltY,
-                     &component,
-                     &component,
-                     now,
-                     position,
-                     now,
-                     1,
-                     false };
-        }
-
-        juce::Component& component;
-        juce::Point<float> position;
-    };
 };
 
 TEST_F (Strip, SlotsShareTheContentWidthWithTheSparePixelFirstAndNineBetween)
@@ -255,13 +220,13 @@ TEST_F (Strip, AnOrderPublishedWhileIdleMakesTheTilesJumpAtTheNextTick)
 
 TEST_F (Strip, AnOrderPublishedWhileATileIsHeldWaitsForTheRelease)
 {
-    HeldPress press { strip(), strip().slotBounds (2).getCentre().toFloat() };
+    mouse.press (strip(), strip().slotBounds (2).getCentre().toFloat());
     setFromHost ("sat_pos", 0.0f);
     processBlock();
     tick();
     EXPECT_EQ (strip().getOrder(), (Order { 0, 1, 2, 3, 4, 5 }));
 
-    press.release();
+    mouse.release();
     EXPECT_EQ (bench().getStation(), 2) << "the press was a click";
     tick();
     EXPECT_EQ (strip().getOrder(), (Order { 0, 3, 1, 2, 4, 5 }));

@@ -18,6 +18,22 @@ public:
         target.mouseUp (event (target, local, local, mods, 1));
     }
 
+    /** Presses at a point and holds the button; release() lets it go there. */
+    void press (juce::Component& root, juce::Point<float> at)
+    {
+        held = &targetAt (root, at);
+        heldAt = held->getLocalPoint (&root, at);
+        held->mouseDown (
+            event (*held, heldAt, heldAt, juce::ModifierKeys().withFlags (juce::ModifierKeys::leftButtonModifier), 1));
+    }
+
+    void release()
+    {
+        if (held != nullptr)
+            held->mouseUp (event (*held, heldAt, heldAt, {}, 1));
+        held = nullptr;
+    }
+
     void doubleClick (juce::Component& root, juce::Point<float> at)
     {
         auto& target = targetAt (root, at);
@@ -61,6 +77,9 @@ public:
     }
 
 private:
+    juce::Component* held = nullptr;
+    juce::Point<float> heldAt;
+
     juce::MouseEvent event (juce::Component& target,
                             juce::Point<float> position,
                             juce::Point<float> downPosition,
