@@ -71,7 +71,7 @@ void OutputCeiling::process (float* const* channels,
         for (int channel = 0; channel < count; ++channel)
             run[static_cast<size_t> (channel)] = channels[channel] + start;
 
-        detector.process (run.data(), count, length, levels.data());
+        detector.process (run.data(), count, length, levels.data(), ceiling);
         gainComputer.processRun (levels.data(), ceiling, gains.data(), length);
 
         // Taking over or letting go: each gain lies between 1 and the computed one, as far as the

@@ -61,6 +61,22 @@ namespace
 
     const Phases phases = designPhases();
 
+    /** The most any point can reach, as a multiple of the loudest sample it is made of: the largest sum
+        of a phase's tap magnitudes, or the sample itself; a little more for the float rounding of a
+        24-term sum. */
+    const float interpolationBound = []
+    {
+        auto largest = 1.0;
+        for (const auto& phase : phases)
+        {
+            auto sum = 0.0;
+            for (const auto tap : phase)
+                sum += std::abs (static_cast<double> (tap));
+            largest = std::max (largest, sum);
+        }
+        return static_cast<float> (largest * (1.0 + 1e-5));
+    }();
+
     template<int width> struct FloatLanes;
     template<> struct FloatLanes<4>
     {
@@ -152,30 +168,48 @@ void TruePeakDetector::follow (const float* const* channels, int numChannels, in
     previousIntervalPeak = 0.0f;
 }
 
-void TruePeakDetector::process (const float* const* channels, int numChannels, int numSamples, float* levels) noexcept
+void TruePeakDetector::process (const float* const* channels,
+                                int numChannels,
+                                int numSamples,
+                                float* levels,
+                                float quietBelow) noexcept
 {
     const auto count = std::min (numChannels, maxChannels);
     for (int start = 0; start < numSamples; start += runLength)
     {
         const auto length = std::min (runLength, numSamples - start);
 
-        // The peak of each interval: from sample m (new sample i lies `centre` after it) up to the
-        // three-quarter point before m + 1, the largest over the channels.
-        std::array<float, runLength + widestStep> intervalPeaks {};
+        // Per channel the history, then the run, then zeros to a whole number of steps.
+        std::array<std::array<float, taps + runLength + widestStep>, maxChannels> signals;
+        auto loudest = 0.0f;
         for (int channel = 0; channel < count; ++channel)
         {
-            // The history, then the run, then zeros to a whole number of steps.
-            std::array<float, taps + runLength + widestStep> signal;
+            auto& signal = signals[static_cast<size_t> (channel)];
             const auto& kept = history[static_cast<size_t> (channel)];
             std::copy (kept.begin(), kept.end(), signal.begin());
             std::copy_n (channels[channel] + start, length, signal.begin() + taps);
             std::fill (signal.begin() + taps + length, signal.end(), 0.0f);
-
-            if (cpuHasAvx)
-                raiseIntervalPeaksWide (signal.data(), length, intervalPeaks.data());
-            else
-                raiseIntervalPeaksNarrow (signal.data(), length, intervalPeaks.data());
+            for (int i = 0; i < taps + length; ++i)
+                loudest = std::max (loudest, std::abs (signal[static_cast<size_t> (i)]));
             remember (channel, channels[channel] + start, length);
+        }
+
+        // The peak of each interval: from sample m (new sample i lies `centre` after it) up to the
+        // three-quarter point before m + 1, the largest over the channels. A quiet run stays under
+        // quietBelow at every point, which is all its levels must tell: its samples' own stand in.
+        std::array<float, runLength + widestStep> intervalPeaks {};
+        const auto quiet = loudest * interpolationBound < quietBelow;
+        for (int channel = 0; channel < count; ++channel)
+        {
+            const auto* signal = signals[static_cast<size_t> (channel)].data();
+            if (quiet)
+                for (int i = 0; i < length; ++i)
+                    intervalPeaks[static_cast<size_t> (i)] =
+                        std::max (intervalPeaks[static_cast<size_t> (i)], std::abs (signal[i + centre]));
+            else if (cpuHasAvx)
+                raiseIntervalPeaksWide (signal, length, intervalPeaks.data());
+            else
+                raiseIntervalPeaksNarrow (signal, length, intervalPeaks.data());
         }
 
         for (int i = 0; i < length; ++i)

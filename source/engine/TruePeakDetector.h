@@ -27,8 +27,14 @@ public:
     void reset() noexcept;
 
     /** Takes numSamples new samples of each channel; levels[i] is the level of the sample
-        `delaySamples` before new sample i, the largest over the channels. */
-    void process (const float* const* channels, int numChannels, int numSamples, float* levels) noexcept;
+        `delaySamples` before new sample i, the largest over the channels. Where no point between the
+        samples of a run could reach quietBelow, the run's levels are its samples' own, at no cost of
+        interpolation: under quietBelow either way. */
+    void process (const float* const* channels,
+                  int numChannels,
+                  int numSamples,
+                  float* levels,
+                  float quietBelow) noexcept;
 
     /** Takes new samples without measuring them, so that a later process interpolates over the real
         signal. Levels around these samples are not known: the next process starts its first interval
