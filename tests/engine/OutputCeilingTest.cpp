@@ -2,6 +2,7 @@
 
 #include "support/NamedCases.h"
 #include "support/SampleCompare.h"
+#include "support/TruePeak.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,27 @@ TEST (OutputCeiling, NoSampleExceedsTheCeiling)
         for (size_t i = 0; i < output.size(); ++i)
             ASSERT_LE (std::abs (output[i]), ceiling) << "amplitude " << amplitude << ", sample " << i;
     }
+}
+
+// Samples well under the ceiling whose signs follow the interpolation's taps add up between two of
+// them to a point far over it (the worst case of any band-limited signal): the stage takes that point
+// down, as a true-peak meter reads it, though no sample comes near the ceiling.
+TEST (OutputCeiling, HoldsAPeakThatRisesBetweenQuietSamples)
+{
+    constexpr auto reach = hx::TruePeakDetector::delaySamples;
+    constexpr float sampleLevel = 0.6f * ceiling;
+    Signal input (4096, 0.0f);
+    constexpr int middle = 2048; // the peak lies half way between this sample and the next
+    for (int k = -reach + 1; k <= reach; ++k)
+    {
+        const auto x = k - 0.5;
+        input[static_cast<size_t> (middle + k)] =
+            std::sin (std::numbers::pi * x) / x > 0.0 ? sampleLevel : -sampleLevel;
+    }
+    ASSERT_GT (hx::test::truePeak (input), 1.4 * ceiling) << "the pattern rises between its samples";
+
+    const auto output = run (input);
+    EXPECT_LT (hx::test::truePeak (output), ceiling * 1.01) << "within 0.1 dB: a longer meter reads a little lower";
 }
 
 // One short overshoot in quiet programme: the gain dips for it and is back at exactly 1 right after,
