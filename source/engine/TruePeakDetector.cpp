@@ -188,7 +188,7 @@ void TruePeakDetector::process (const float* const* channels,
             const auto& kept = history[static_cast<size_t> (channel)];
             std::copy (kept.begin(), kept.end(), signal.begin());
             std::copy_n (channels[channel] + start, length, signal.begin() + taps);
-            std::fill (signal.begin() + taps + length, signal.end(), 0.0f);
+            std::fill_n (signal.begin() + taps + length, widestStep, 0.0f); // as far as the last step reads
             for (int i = 0; i < taps + length; ++i)
                 loudest = std::max (loudest, std::abs (signal[static_cast<size_t> (i)]));
             remember (channel, channels[channel] + start, length);
@@ -197,7 +197,8 @@ void TruePeakDetector::process (const float* const* channels,
         // The peak of each interval: from sample m (new sample i lies `centre` after it) up to the
         // three-quarter point before m + 1, the largest over the channels. A quiet run stays under
         // quietBelow at every point, which is all its levels must tell: its samples' own stand in.
-        std::array<float, runLength + widestStep> intervalPeaks {};
+        std::array<float, runLength + widestStep> intervalPeaks;
+        std::fill_n (intervalPeaks.begin(), length + widestStep, 0.0f);
         const auto quiet = loudest * interpolationBound < quietBelow;
         for (int channel = 0; channel < count; ++channel)
         {
