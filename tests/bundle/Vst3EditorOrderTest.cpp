@@ -1,5 +1,4 @@
-#include "WindowCapture.h"
-#include "bundle/BundleFixture.h"
+#include "bundle/HostedEditorFixture.h"
 
 #include <array>
 
@@ -11,11 +10,8 @@
 
 namespace
 {
-using hx::render::PluginFormat;
 using hx::render::WindowCapture;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int designWidth = 1180;
 constexpr int saturation = 3;
 
@@ -27,15 +23,10 @@ constexpr std::array<std::pair<int, int>, 6> slots {
     { { 0, 182 }, { 191, 181 }, { 381, 181 }, { 571, 181 }, { 761, 181 }, { 951, 181 } }
 };
 
-void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-juce::uint64 windowOf (const juce::Component& component)
-{
-    return static_cast<juce::uint64> (reinterpret_cast<juce::pointer_sized_uint> (component.getWindowHandle()));
-}
+using hx::test::runMessageLoop;
+using hx::test::windowOf;
+constexpr double sampleRate = hx::test::hostSampleRate;
+constexpr int blockSize = hx::test::hostBlockSize;
 
 /** A tile's face near its lower right corner, clear of its type and its power switch. */
 juce::Colour faceOf (const juce::Image& window, int slot)
@@ -63,29 +54,9 @@ int openSlot (const juce::Image& window)
     return -1;
 }
 
-class Vst3EditorOrder : public testing::Test
+class Vst3EditorOrder : public hx::test::HostedEditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "needs an X display: run under scripts/with-display.sh";
-
-        hosted = hx::test::loadBundle (PluginFormat::vst3, sampleRate, blockSize);
-        ASSERT_TRUE (hosted.has_value());
-        hosted->instance().prepareToPlay (sampleRate, blockSize);
-
-        juce::String error;
-        capture = WindowCapture::open (error);
-        ASSERT_NE (capture, nullptr) << error;
-    }
-
-    void TearDown() override
-    {
-        if (hosted)
-            hosted->instance().releaseResources();
-    }
-
     juce::Image read()
     {
         juce::String error;
@@ -118,9 +89,6 @@ protected:
         juce::MidiBuffer midi;
         hosted->instance().processBlock (block, midi);
     }
-
-    std::optional<hx::test::HostedPlugin> hosted;
-    std::unique_ptr<WindowCapture> capture;
 };
 
 // A "_pos" change from the host reaches the engine with the next block; the engine publishes the new

@@ -1,5 +1,4 @@
-#include "WindowCapture.h"
-#include "bundle/BundleFixture.h"
+#include "bundle/HostedEditorFixture.h"
 #include "bundle/ProcessWindows.h"
 
 #include <atomic>
@@ -13,18 +12,15 @@
 
 namespace
 {
-using hx::render::PluginFormat;
 using hx::render::WindowCapture;
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int firstViewDesignWidth = 1180;
 const juce::Colour benchPaper { 0xffd5cdba };
 
-void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+using hx::test::runMessageLoop;
+using hx::test::windowOf;
+constexpr double sampleRate = hx::test::hostSampleRate;
+constexpr int blockSize = hx::test::hostBlockSize;
 
 /** Puts a host's editor in a window of its own, as a host's plug-in window holds it: by default one
     the window manager places, or one it leaves alone (windowIsTemporary), so that the sizes the plug-in
@@ -33,11 +29,6 @@ void show (juce::AudioProcessorEditor& editor, int styleFlags = juce::ComponentP
 {
     editor.addToDesktop (styleFlags);
     editor.setVisible (true);
-}
-
-juce::uint64 windowOf (const juce::Component& component)
-{
-    return static_cast<juce::uint64> (reinterpret_cast<juce::pointer_sized_uint> (component.getWindowHandle()));
 }
 
 std::set<juce::uint32> coloursIn (const juce::Image& image)
@@ -119,29 +110,9 @@ private:
     std::thread thread;
 };
 
-class Vst3Editor : public testing::Test
+class Vst3Editor : public hx::test::HostedEditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "needs an X display: run under scripts/with-display.sh";
-
-        hosted = hx::test::loadBundle (PluginFormat::vst3, sampleRate, blockSize);
-        ASSERT_TRUE (hosted.has_value());
-        hosted->instance().prepareToPlay (sampleRate, blockSize);
-
-        juce::String error;
-        capture = WindowCapture::open (error);
-        ASSERT_NE (capture, nullptr) << error;
-    }
-
-    void TearDown() override
-    {
-        if (hosted)
-            hosted->instance().releaseResources();
-    }
-
     std::unique_ptr<juce::AudioProcessorEditor> openEditor() const
     {
         return std::unique_ptr<juce::AudioProcessorEditor> (hosted->instance().createEditorIfNeeded());
@@ -154,9 +125,6 @@ protected:
         runMessageLoop (100);
         return editor.getLocalBounds();
     }
-
-    std::optional<hx::test::HostedPlugin> hosted;
-    std::unique_ptr<WindowCapture> capture;
 };
 
 // The window opens at the fitted size: the design's aspect at a scale the resize limits allow; the
