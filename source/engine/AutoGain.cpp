@@ -57,6 +57,22 @@ void AutoGain::reset() noexcept
         line.clear();
 }
 
+void AutoGain::forgetProgramme() noexcept
+{
+    reset();
+    correctionDb = 0.0;
+    locked = false;
+    currentGainDb = 0.0;
+}
+
+void AutoGain::settle() noexcept
+{
+    if (mode == off)
+        currentGainDb = 0.0;
+    else if (mode == autoStatic)
+        currentGainDb = staticTrimDb + correctionDb;
+}
+
 void AutoGain::pushInputs (int channel, const float* x, int count) noexcept
 {
     const auto c = static_cast<size_t> (channel);

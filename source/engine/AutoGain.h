@@ -32,6 +32,13 @@ public:
     /** The delay that lines the input up with the processed output, base-rate samples. */
     void setInputDelay (int samples) noexcept;
 
+    /** Forgets what the programme taught: the live correction and its lock, and the gain reached,
+        so that a new pass over the same audio (an export, say) runs exactly as the first did. */
+    void forgetProgramme() noexcept;
+    /** Puts the gain where the mode wants it now instead of gliding there: at the start of a pass,
+        when nothing has been heard yet. Live Peak Match has no target before it hears a signal. */
+    void settle() noexcept;
+
     /** Once per block: the mode, the processor's latest trim and its generation counter. */
     void handOver (int newMode, float trimDb, int generation) noexcept;
 

@@ -85,38 +85,76 @@ void HalvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
 {
     lastSampleRate = sampleRate;
     lastBlockSize = maximumBlockSize;
+
+    // A host switching to offline prepares again: an export starts from what a fresh instance knows.
+    // In real time the level and correction learned so far carry over a re-preparation, as the
+    // programme they were learned on usually does.
+    const auto offline = isNonRealtime();
+    if (offline)
+        forgetProgramme();
+    startPass();
+    offlinePassOpen = offline;
+}
+
+void HalvexAudioProcessor::startPass()
+{
     // The chain's reset takes its trims as they are, so hand it the current ones first: playback
     // then starts at the set volume instead of ramping to it.
     pushChainGlobals();
     configureEngine (requestedEngineSettings());
     pushParameters();
 
-    inputFollower.setSampleRate (sampleRate);
-    outputFollower.setSampleRate (sampleRate);
-    outputMeter.prepare (sampleRate);
+    inputFollower.setSampleRate (lastSampleRate);
+    outputFollower.setSampleRate (lastSampleRate);
+    outputMeter.prepare (lastSampleRate);
 
     {
         const juce::ScopedLock probeLock (trimLock);
-        trimProbe.prepare (sampleRate, getTotalNumOutputChannels(), chain.osFactor);
+        trimProbe.prepare (lastSampleRate, getTotalNumOutputChannels(), chain.osFactor);
     }
-    trimRemeasure = true; // a new rate changes nothing the user set: measure again, silently
+    // A new rate changes nothing the user set: measure again, silently, and start at that trim.
+    updateStationReadouts(); // the freshly reset auto stages, which the measurement takes
+    trimRemeasure = true;
+    refreshAutoGainTrim();
+    pushChainGlobals();
+    chain.autoGain.settle();
 
     setLatencySamples (chain.latencySamples);
+}
+
+void HalvexAudioProcessor::forgetProgramme()
+{
+    sourcePeak.store (0.0f, std::memory_order_relaxed);
+    {
+        const juce::ScopedLock probeLock (trimLock);
+        trimCacheValid = false; // measure and announce: the correction starts again from the new trim
+    }
+    chain.autoGain.forgetProgramme();
+    passHeardSignal = false;
+}
+
+void HalvexAudioProcessor::reset()
+{
+    offlinePassOpen = false;
 }
 
 bool HalvexAudioProcessor::applyEngineConfigIfChanged()
 {
     const auto settings = requestedEngineSettings();
-    if (settings.osChoice == appliedOsChoice && settings.latencyClass == appliedLatencyClass)
+    const auto applied = [this, &settings]
+    { return settings.osChoice == appliedOsChoice && settings.latencyClass == appliedLatencyClass; };
+    if (applied())
         return false;
 
     {
         const juce::ScopedLock audioLock (getCallbackLock());
+        if (applied()) // an offline block took it over meanwhile
+            return false;
         configureEngine (settings);
         const juce::ScopedLock probeLock (trimLock);
         trimProbe.prepare (lastSampleRate, getTotalNumOutputChannels(), chain.osFactor);
+        trimCacheValid = false; // the rack now sounds different: measure and announce
     }
-    trimCacheValid = false; // the rack now sounds different: measure and announce
 
     setLatencySamples (chain.latencySamples);
     return true;
@@ -124,8 +162,35 @@ bool HalvexAudioProcessor::applyEngineConfigIfChanged()
 
 void HalvexAudioProcessor::timerCallback()
 {
+    // Offline, every block does this itself, at the block that sees the change.
+    if (isNonRealtime())
+        return;
     applyEngineConfigIfChanged();
     refreshAutoGainTrim();
+}
+
+void HalvexAudioProcessor::followChangesOffline()
+{
+    if (! offlinePassOpen.exchange (true))
+    {
+        forgetProgramme();
+        startPass();
+    }
+    else if (applyEngineConfigIfChanged())
+        pushParameters(); // the prepared chain wants every record before this block
+}
+
+void HalvexAudioProcessor::refreshTrimOffline()
+{
+    if (refreshAutoGainTrim())
+    {
+        pushChainGlobals();
+        // Until the first signal the output is silence: the trim measured at its level is taken at
+        // once instead of gliding over the programme's first half second.
+        if (! passHeardSignal)
+            chain.autoGain.settle();
+    }
+    passHeardSignal = passHeardSignal || sourcePeak.load (std::memory_order_relaxed) > sourcePeakSilence;
 }
 
 //==============================================================================
@@ -228,10 +293,17 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear (channel, 0, buffer.getNumSamples());
 
     pushParameters();
+    const auto offline = isNonRealtime();
+    if (offline)
+        followChangesOffline();
+    else
+        offlinePassOpen.store (false, std::memory_order_relaxed);
 
     const auto numChannels = std::min (numInputs, buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();
     updateSourcePeak (buffer, numChannels);
+    if (offline)
+        refreshTrimOffline();
 
     if (numChannels > 0)
     {

@@ -19,9 +19,16 @@
 
     Audio thread: processBlock (under the host's callback lock). Message thread: construction, state,
     and a 4 Hz timer that re-prepares the engine when oversampling or latency class change (inside
-    the callback lock, so it never overlaps a block) and reports the new latency afterwards.
-    Everything the editor reads while audio runs is a relaxed atomic: a reader may see a value one
-    block old, never a torn or racy one. */
+    the callback lock, so it never overlaps a block), reports the new latency afterwards and keeps
+    the static automatic-gain trim up to date. Everything the editor reads while audio runs is a
+    relaxed atomic: a reader may see a value one block old, never a torn or racy one.
+
+    Every pass starts settled: prepareToPlay applies the factor and latency class the parameters ask
+    for and measures the trim before the first block. When the host processes offline (an export),
+    the audio thread does the timer's work itself at the first block that sees a change, since no
+    deadline applies there, so the result no longer depends on how fast the host runs; and a new
+    offline pass (a preparation, a reset, or the switch from real time) forgets what the last pass
+    learned from the programme, so two exports of the same audio are identical. */
 class HalvexAudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
@@ -38,6 +45,8 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
+    /** The host marks a new pass; an offline one then starts afresh (real time carries on). */
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -71,7 +80,8 @@ public:
     std::array<hx::ModuleParams, hx::numStations> stationRecords() const;
 
     /** Measures the static automatic-gain trim again when something that matters changed since the
-        last measurement; true when it measured. Message thread (the 4 Hz timer). */
+        last measurement; true when it measured. The 4 Hz timer, prepareToPlay, and offline the
+        audio thread. */
     bool refreshAutoGainTrim();
 
     // message thread -------------------------------------------------------------------------
@@ -83,8 +93,9 @@ public:
     // audio thread (read by tests and, later, the engine) -------------------------------------
     double lastSampleRate = 48000.0;
     int lastBlockSize = 512;
-    int appliedOsChoice = -1;
-    int appliedLatencyClass = -1;
+    // Written under the callback lock; the timer compares them first without it.
+    std::atomic<int> appliedOsChoice { -1 };
+    std::atomic<int> appliedLatencyClass { -1 };
     hx::ChainConfig lastConfig;
     // The station values of the last records pushed to the chain; false until there are some, and
     // again after the chain is prepared (it then wants every record afresh).
@@ -118,8 +129,9 @@ public:
 private:
     const EditorFactory editorFactory;
 
-    // message thread: the trim measurement and what it was last made for ------------------------
-    /** Guards the probe against a host preparing on another thread while the timer measures. */
+    // the trim measurement and what it was last made for: the timer's, prepareToPlay's, or offline
+    // the audio thread's, one at a time ---------------------------------------------------------
+    /** Held for a whole refresh, and wherever the probe is prepared. */
     juce::CriticalSection trimLock;
     hx::ProbeGain trimProbe;
     std::array<hx::ModuleParams, hx::numStations> trimParams {};
@@ -131,7 +143,21 @@ private:
     /** Set by prepareToPlay, possibly on another thread: measure again without announcing it. */
     std::atomic<bool> trimRemeasure { false };
 
+    // offline passes --------------------------------------------------------------------------
+    /** False until an offline block has started a pass, and again after a reset or a real-time block. */
+    std::atomic<bool> offlinePassOpen { false };
+    /** Audio thread: the running offline pass has heard a signal (until then a new trim is taken at once). */
+    bool passHeardSignal = false;
+
     void timerCallback() override;
+    /** What prepareToPlay does at the last prepared rate and block size: the engine as the parameters
+        ask, the trim measured for them and taken at once, the latency reported. */
+    void startPass();
+    /** Forgets the programme's level and the correction learned on it, as a fresh instance has none. */
+    void forgetProgramme();
+    /** Offline only, audio thread: what the timer would do, at the block that sees the change. */
+    void followChangesOffline();
+    void refreshTrimOffline();
     bool holdsParameterValues (const juce::ValueTree& state) const;
     hx::EngineSettings requestedEngineSettings() const;
     void configureEngine (const hx::EngineSettings& settings);

@@ -19,6 +19,8 @@ constexpr double quietProbePeak = 0.001;
 bool HalvexAudioProcessor::refreshAutoGainTrim()
 {
     constexpr auto relaxed = std::memory_order_relaxed;
+    // The timer and an offline audio block may both get here when the host switches modes.
+    const juce::ScopedLock probeLock (trimLock);
 
     // What the rack would process now, as the audio thread builds it; the readouts may be a block
     // old, which the measurement does not mind.
@@ -53,15 +55,11 @@ bool HalvexAudioProcessor::refreshAutoGainTrim()
     // drift only refresh the figure quietly.
     const auto announce = settingsChanged || firstSignal;
 
-    double trimDb = 0.0;
-    {
-        const juce::ScopedLock probeLock (trimLock);
-        trimDb = trimProbe.measureDb (records,
-                                      order,
-                                      std::max (static_cast<double> (peak), quietProbePeak),
-                                      stageDb,
-                                      inGainDb);
-    }
+    const auto trimDb = trimProbe.measureDb (records,
+                                             order,
+                                             std::max (static_cast<double> (peak), quietProbePeak),
+                                             stageDb,
+                                             inGainDb);
 
     // The trim is stored before the generation moves: an audio block that sees the new generation
     // and then reads the trim gets the new one.

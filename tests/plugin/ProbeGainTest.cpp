@@ -614,8 +614,7 @@ TEST (TrimRefresh, MeasuresAndAnnouncesOnlyWhatMatters)
 
     const auto nothing = [] (TrimHarness&) {};
     const Step steps[] {
-        { "the first tick", nothing, true, true },
-        { "nothing changed", nothing, false, false },
+        { "the first tick after preparing", nothing, false, false },
         { "an emphasis band gain", [] (TrimHarness& h) { h.set ("sat_eq0_g", -3.0f); }, true, true },
         { "the input trim by a step", [] (TrimHarness& h) { h.set ("in_gain", 0.1f); }, true, true },
         // Automation may leave the raw value between steps.
@@ -634,8 +633,8 @@ TEST (TrimRefresh, MeasuresAndAnnouncesOnlyWhatMatters)
         { "the push macro", [] (TrimHarness& h) { h.set ("push", 0.5f); }, true, true },
         { "an auto stage by 0.2 dB", [] (TrimHarness& h) { h.setAutoStageDb (3, 0.2f); }, false, false },
         { "an auto stage by 0.3 dB", [] (TrimHarness& h) { h.setAutoStageDb (3, 0.3f); }, true, false },
-        { "a new sample rate", [] (TrimHarness& h) { h.processor.prepareToPlay (96000.0, blockSize); }, true, false },
-        { "nothing changed", nothing, false, false },
+        // Preparing measures before the first block, silently: the tick after it finds nothing to do.
+        { "a new sample rate", [] (TrimHarness& h) { h.processor.prepareToPlay (96000.0, blockSize); }, false, false },
         { "the oversampling factor",
           [] (TrimHarness& h)
           {
@@ -646,11 +645,11 @@ TEST (TrimRefresh, MeasuresAndAnnouncesOnlyWhatMatters)
           true },
         { "the first real signal", [] (TrimHarness& h) { h.setSourcePeak (0.5f); }, true, true },
         { "a quieter signal", [] (TrimHarness& h) { h.setSourcePeak (0.2f); }, false, false },
-        { "a new block size", [] (TrimHarness& h) { h.processor.prepareToPlay (96000.0, 256); }, true, false },
-        { "nothing changed", nothing, false, false },
+        { "a new block size", [] (TrimHarness& h) { h.processor.prepareToPlay (96000.0, 256); }, false, false },
     };
 
     TrimHarness harness;
+    EXPECT_EQ (harness.generation(), 1) << "the first preparation measures and announces";
     for (const auto& step : steps)
     {
         step.change (harness);

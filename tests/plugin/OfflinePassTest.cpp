@@ -1,0 +1,205 @@
+#include "plugin/HalvexAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+void set (HalvexAudioProcessor& processor, const juce::String& id, float plainValue)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+/** Three seconds of a loud, uneven programme: a tone under noise bursts, in a fixed sequence. */
+juce::AudioBuffer<float> programme (int numSamples = 3 * 48000)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    juce::Random random { 7 };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto burst = (i / 6000) % 4 == 0 ? 0.45f : 0.05f;
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.setSample (channel,
+                              i,
+                              0.35f * std::sin (0.02f * static_cast<float> (i + 40 * channel)) +
+                                  burst * (random.nextFloat() * 2.0f - 1.0f));
+    }
+    return buffer;
+}
+
+/** Blocks back to back, as a host exports: no timer tick anywhere. */
+juce::AudioBuffer<float> render (HalvexAudioProcessor& processor, const juce::AudioBuffer<float>& input)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, length);
+        processor.processBlock (block, midi);
+    }
+    return output;
+}
+
+/** The first sample where two renders differ, or -1. */
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            if (a.getSample (channel, i) != b.getSample (channel, i))
+                return i;
+    return -1;
+}
+
+struct PassCase
+{
+    const char* name;
+    float autogainMode;
+    std::function<void (HalvexAudioProcessor&)> betweenPasses;
+};
+
+// A second export in the same session starts from what a fresh instance knows, not from the level
+// and correction the first one learned: every mode, whether the host resets or prepares again.
+TEST (OfflinePass, SecondPassInTheSameInstanceEqualsTheFirst)
+{
+    const auto input = programme();
+    const auto reset = [] (HalvexAudioProcessor& p) { p.reset(); };
+    const auto prepare = [] (HalvexAudioProcessor& p) { p.prepareToPlay (sampleRate, blockSize); };
+    const PassCase cases[] {
+        { "Auto (Static), reset", 1.0f, reset },       { "Auto (Static), prepared again", 1.0f, prepare },
+        { "Live Peak Match, reset", 2.0f, reset },     { "Live Peak Match, prepared again", 2.0f, prepare },
+        { "Off, reset", 0.0f, reset },
+    };
+
+    for (const auto& c : cases)
+    {
+        HalvexAudioProcessor processor;
+        set (processor, "sat_drive", 12.0f);
+        set (processor, "autogain_mode", c.autogainMode);
+        processor.setNonRealtime (true);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        const auto first = render (processor, input);
+        if (c.autogainMode == 1.0f)
+        {
+            ASSERT_TRUE (processor.chain.autoGain.locked) << c.name << ": the first pass learned a correction";
+        }
+        c.betweenPasses (processor);
+        const auto second = render (processor, input);
+        EXPECT_EQ (firstDifference (first, second), -1) << c.name;
+    }
+}
+
+// What a host's export does to a running instance: real-time playback, then offline blocks with no
+// preparation in between (an LV2 host only flags free-wheeling on the blocks themselves).
+TEST (OfflinePass, SwitchingToOfflineStartsAFreshPass)
+{
+    const auto input = programme();
+
+    HalvexAudioProcessor fresh;
+    fresh.setNonRealtime (true);
+    fresh.prepareToPlay (sampleRate, blockSize);
+    const auto expected = render (fresh, input);
+
+    HalvexAudioProcessor played;
+    played.prepareToPlay (sampleRate, blockSize);
+    render (played, input);
+    played.refreshAutoGainTrim(); // the timer heard the programme
+    render (played, input);
+    played.setNonRealtime (true);
+    EXPECT_EQ (firstDifference (render (played, input), expected), -1);
+}
+
+// The first block after preparing already carries the trim the timer settles on once it has heard
+// the programme: offline because the block measures at its own level; in real time once the level
+// is known from playback before the host prepared again.
+TEST (OfflinePass, FirstBlockAfterPreparingIsAlreadyTrimmed)
+{
+    const auto input = programme();
+    const auto drive = [] (HalvexAudioProcessor& p) { set (p, "sat_drive", 18.0f); };
+
+    HalvexAudioProcessor reference;
+    drive (reference);
+    reference.prepareToPlay (sampleRate, blockSize);
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        render (reference, input);
+        reference.refreshAutoGainTrim();
+    }
+    const auto settledTrimDb = reference.autoTrimDb.load();
+    ASSERT_GT (std::abs (settledTrimDb), 6.0f) << "the driven rack moves the level far for the trim to undo";
+
+    const auto firstBlockGainDb = [&input] (HalvexAudioProcessor& processor)
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+            block.copyFrom (channel, 0, input, channel, 0, blockSize);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+        return processor.autoGainDb.load();
+    };
+
+    HalvexAudioProcessor offline;
+    drive (offline);
+    offline.setNonRealtime (true);
+    offline.prepareToPlay (sampleRate, blockSize);
+    EXPECT_NEAR (firstBlockGainDb (offline), settledTrimDb, 1.0) << "offline";
+
+    HalvexAudioProcessor live;
+    drive (live);
+    live.prepareToPlay (sampleRate, blockSize);
+    render (live, input);
+    live.refreshAutoGainTrim();
+    live.prepareToPlay (96000.0, blockSize);
+    EXPECT_NEAR (firstBlockGainDb (live), settledTrimDb, 1.0) << "real time, prepared again";
+}
+
+// A restored project asks for its factor and class; the first block runs with them and the host
+// reads their latency, with no timer tick in between.
+TEST (OfflinePass, PreparingAfterARestoreRunsTheRestoredFactorAndClass)
+{
+    HalvexAudioProcessor saved;
+    set (saved, "os_factor", 4.0f); // 16x
+    set (saved, "latency_class", 2.0f); // Mastering
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+
+    HalvexAudioProcessor restored;
+    restored.prepareToPlay (sampleRate, blockSize);
+    restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    restored.prepareToPlay (sampleRate, blockSize);
+
+    EXPECT_EQ (restored.chain.osFactor, 16);
+    EXPECT_EQ (restored.getLatencySamples(), 480) << "Mastering's 10 ms floor";
+    EXPECT_FALSE (restored.applyEngineConfigIfChanged()) << "nothing left for the timer";
+}
+
+// Offline, a change the timer would apply lands at the first block that sees it.
+TEST (OfflinePass, OfflineChangesLandAtTheirBlock)
+{
+    HalvexAudioProcessor processor;
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (sampleRate, blockSize);
+    const auto input = programme (8 * blockSize);
+    render (processor, input);
+    ASSERT_EQ (processor.getLatencySamples(), 144);
+
+    set (processor, "os_factor", 4.0f);
+    set (processor, "latency_class", 2.0f);
+    set (processor, "sat_drive", 15.0f);
+    const auto trimBefore = processor.autoTrimDb.load();
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    EXPECT_EQ (processor.chain.osFactor, 16);
+    EXPECT_EQ (processor.getLatencySamples(), 480);
+    EXPECT_NE (processor.autoTrimDb.load(), trimBefore) << "the drive was measured at this block";
+}
+} // namespace
