@@ -9,6 +9,7 @@
 #include "WavFiles.h"
 
 #include <iostream>
+#include <optional>
 
 namespace hx::render
 {
@@ -146,22 +147,30 @@ namespace
         return 0;
     }
 
+    struct Rendered
+    {
+        juce::AudioBuffer<float> samples;
+        int latency = 0;
+    };
+
     /** Runs audio through the plug-in in host-sized blocks, feeding silence after the end for as
-        long as the plug-in's latency, and returns the output aligned with the input. */
-    juce::AudioBuffer<float> process (juce::AudioPluginInstance& instance,
-                                      const Audio& input,
-                                      int blockSize,
-                                      int latency)
+        long as the plug-in's latency, and returns the output aligned with the input. The latency is
+        read after the first block: an LV2 plug-in receives its parameters with that block and reports
+        the latency they make after it. Paced, each block waits for its time with the message loop
+        running, as in a live host; otherwise the blocks follow each other at once, as in an export. */
+    Rendered process (juce::AudioPluginInstance& instance, const Audio& input, int blockSize, bool paced)
     {
         const auto numChannels = input.samples.getNumChannels();
         const auto numSamples = input.samples.getNumSamples();
         juce::AudioBuffer<float> output (numChannels, numSamples);
         juce::AudioBuffer<float> block (numChannels, blockSize);
         juce::MidiBuffer midi;
+        std::optional<int> latency;
+        const auto startedMs = juce::Time::getMillisecondCounterHiRes();
 
-        for (int start = 0; start < numSamples + latency; start += blockSize)
+        for (int start = 0; start < numSamples + latency.value_or (0); start += blockSize)
         {
-            const auto length = std::min (blockSize, numSamples + latency - start);
+            const auto length = std::min (blockSize, numSamples + latency.value_or (0) - start);
             block.setSize (numChannels, length, false, false, true);
             block.clear();
 
@@ -172,15 +181,24 @@ namespace
 
             instance.processBlock (block, midi);
             midi.clear();
+            if (! latency)
+                latency = instance.getLatencySamples();
 
             // Sample i of the block is output sample start + i - latency.
-            const auto skip = std::max (0, latency - start);
-            const auto destination = start + skip - latency;
+            const auto skip = std::max (0, *latency - start);
+            const auto destination = start + skip - *latency;
             const auto count = std::min (length - skip, numSamples - destination);
             for (int channel = 0; channel < numChannels && count > 0; ++channel)
                 output.copyFrom (channel, destination, block, channel, skip, count);
+
+            if (paced)
+            {
+                const auto dueMs = startedMs + 1000.0 * (start + length) / input.sampleRate;
+                const auto waitMs = static_cast<int> (dueMs - juce::Time::getMillisecondCounterHiRes());
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (std::max (waitMs, 0));
+            }
         }
-        return output;
+        return { std::move (output), latency.value_or (instance.getLatencySamples()) };
     }
 
     int render (const Options& options)
@@ -215,12 +233,19 @@ namespace
         if (! session)
             return fail (error);
 
+        // A renderer processes offline, as a DAW exports: the plug-in then applies every setting at
+        // the block that sees it, and the same input and settings give the same output every time.
         auto& instance = *session->plugin.instance;
-        const auto latency = prepareAndSettle (instance, input.sampleRate, options.blockSize);
+        if (options.realtime)
+            prepareAndSettle (instance, input.sampleRate, options.blockSize);
+        else
+            prepareOffline (instance, input.sampleRate, options.blockSize);
 
+        auto rendered = process (instance, input, options.blockSize, options.realtime);
+        const auto latency = rendered.latency;
         Audio output;
         output.sampleRate = input.sampleRate;
-        output.samples = process (instance, input, options.blockSize, latency);
+        output.samples = std::move (rendered.samples);
         instance.releaseResources();
 
         if (! writeWavAtomically (outputFile, output, error))
@@ -230,7 +255,8 @@ namespace
         const auto out = measure (output.samples);
         print ("rendered " + juce::String (hasInput ? options.arguments[0] : juce::String ("the demo")) + " through " +
                session->plugin.bundle.getFullPathName() + " (" + formatName (options.format) + ") at " +
-               juce::String (input.sampleRate, 0) + " Hz in blocks of " + juce::String (options.blockSize));
+               juce::String (input.sampleRate, 0) + " Hz in blocks of " + juce::String (options.blockSize) +
+               (options.realtime ? ", at real-time pace" : ", offline"));
         print ("input:   peak " + dbText (in.peakDb) + " dBFS, crest " + dbText (in.crestDb) + " dB");
         print ("output:  peak " + dbText (out.peakDb) + " dBFS, crest " + dbText (out.crestDb) + " dB");
         print ("latency: " + juce::String (latency) + " samples (compensated in the output)");

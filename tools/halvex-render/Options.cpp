@@ -33,6 +33,7 @@ juce::String usage()
            "  --preset NAME                 load a factory or user preset by name before any --set\n"
            "  --rate HZ                     sample rate of the demo signal (default 48000)\n"
            "  --block N                     host block size (default 512)\n"
+           "  --realtime                    render as a live host plays: real-time pace, the plug-in's timers running\n"
            "  --scale S                     snapshot's pixel scale, e.g. 2 for a high-density display (default 1)\n";
 }
 
@@ -116,6 +117,12 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
                 }
                 options.blockSize = static_cast<int> (block);
             }
+            continue;
+        }
+
+        if (arg == "--realtime")
+        {
+            options.realtime = true;
             continue;
         }
 

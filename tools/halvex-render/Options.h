@@ -24,7 +24,8 @@ struct Options
     std::optional<double> sampleRate;
     int blockSize = 512;
     juce::String stateFile;
-    double scale = 1.0; // snapshot: pixels per editor pixel
+    double scale = 1.0;    // snapshot: pixels per editor pixel
+    bool realtime = false; // render: as a live host plays, instead of offline as a DAW exports
 };
 
 /** Parses argv[1..]; on failure returns nothing and sets a one-line error. */

@@ -76,4 +76,15 @@ int prepareAndSettle (juce::AudioPluginInstance& instance, double sampleRate, in
     instance.reset();
     return instance.getLatencySamples();
 }
+void prepareOffline (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+{
+    instance.setNonRealtime (true);
+    instance.prepareToPlay (sampleRate, blockSize);
+    // A VST3 host reads the latency just before it activates the plug-in, which sets the latency up
+    // while being activated; the change would reach the host only through message loops. Activated
+    // a second time, the plug-in hands over the latency of its settings at once (and starts its
+    // pass afresh).
+    instance.releaseResources();
+    instance.prepareToPlay (sampleRate, blockSize);
+}
 } // namespace hx::render

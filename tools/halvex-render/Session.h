@@ -27,4 +27,9 @@ std::optional<Session> openSession (const Options& options, double sampleRate, i
     parameters with the first block, the plug-in applies oversampling and latency class on its
     4 Hz timer, and a VST3 host learns the new latency on its message loop. Returns the latency. */
 int prepareAndSettle (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
+
+/** Prepares the plug-in to process offline, as a DAW's export does: it applies every setting at the
+    block that sees it, so nothing needs to settle. The host knows the latency on return, except
+    that an LV2 plug-in, which receives its parameters with the first block, reports it after that. */
+void prepareOffline (juce::AudioPluginInstance& instance, double sampleRate, int blockSize);
 } // namespace hx::render

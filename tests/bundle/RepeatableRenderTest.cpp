@@ -1,0 +1,177 @@
+#include "DemoSignal.h"
+#include "PresetLookup.h"
+#include "Session.h"
+#include "bundle/BundleFixture.h"
+
+#include <functional>
+
+namespace
+{
+using hx::render::PluginFormat;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+struct Render
+{
+    juce::AudioBuffer<float> audio;
+    std::vector<int> latencyAfterBlock;
+};
+
+/** The demo through the instance offline, as a DAW exports: blocks back to back, the message loop
+    never running. `beforeBlock` may automate parameters. */
+Render renderDemo (hx::test::HostedPlugin& hosted, const std::function<void (int)>& beforeBlock = {})
+{
+    auto& instance = hosted.instance();
+    Render result { hx::render::makeDemoSignal (sampleRate).samples, {} };
+    juce::MidiBuffer midi;
+    for (int start = 0, block = 0; start < result.audio.getNumSamples(); start += blockSize, ++block)
+    {
+        if (beforeBlock)
+            beforeBlock (block);
+        const auto length = std::min (blockSize, result.audio.getNumSamples() - start);
+        juce::AudioBuffer<float> view (result.audio.getArrayOfWritePointers(), 2, start, length);
+        instance.processBlock (view, midi);
+        result.latencyAfterBlock.push_back (instance.getLatencySamples());
+    }
+    return result;
+}
+
+/** The first sample where two renders differ, or -1. */
+int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            if (a.getSample (channel, i) != b.getSample (channel, i))
+                return i;
+    return -1;
+}
+
+struct SettingsCase
+{
+    const char* name;
+    std::function<void (hx::test::HostedPlugin&)> apply;
+};
+
+const SettingsCase settingsCases[] {
+    { "defaults", [] (hx::test::HostedPlugin&) {} },
+    { "a factory preset",
+      [] (hx::test::HostedPlugin& hosted)
+      {
+          juce::String error;
+          const auto preset = hx::render::findPreset ("Ballad Snare", error);
+          ASSERT_TRUE (preset.has_value()) << error;
+          hosted.parameters->applyPreset (preset->settings);
+      } },
+    { "Live Peak Match", [] (hx::test::HostedPlugin& hosted) { hosted.set ("autogain_mode=Live Peak Match"); } },
+};
+
+class RepeatableRender : public testing::TestWithParam<PluginFormat>
+{
+protected:
+    std::optional<hx::test::HostedPlugin> load (const std::function<void (hx::test::HostedPlugin&)>& apply)
+    {
+        auto hosted = hx::test::loadBundle (GetParam(), sampleRate, blockSize);
+        if (hosted)
+        {
+            apply (*hosted);
+            hx::render::prepareOffline (hosted->instance(), sampleRate, blockSize);
+        }
+        return hosted;
+    }
+};
+
+// Two exports in fresh instances, and a second export after the host resets the first instance, give
+// the same file: nothing depends on the plug-in's timer or on what an earlier pass learned.
+TEST_P (RepeatableRender, ExportsAreBitIdentical)
+{
+    for (const auto& settings : settingsCases)
+    {
+        auto first = load (settings.apply);
+        auto second = load (settings.apply);
+        ASSERT_TRUE (first && second);
+
+        const auto reference = renderDemo (*first).audio;
+        EXPECT_EQ (firstDifference (renderDemo (*second).audio, reference), -1) << settings.name << ", fresh instance";
+
+        // What a host does before a new export: a VST3 host resets the plug-in; an LV2 host has only
+        // deactivation and activation (which JUCE's LV2 hosting carries out as a new preparation).
+        if (GetParam() == PluginFormat::vst3)
+            first->instance().reset();
+        else
+            hx::render::prepareOffline (first->instance(), sampleRate, blockSize);
+        EXPECT_EQ (firstDifference (renderDemo (*first).audio, reference), -1) << settings.name << ", second export";
+    }
+}
+
+/** Lets the host's message loop run until the latency it reads is `expected` or a second has passed. A
+    VST3 plug-in reports a new latency by asking the host to restart it, handled on message loops. */
+int waitForLatency (juce::AudioPluginInstance& instance, int expected)
+{
+    for (int waited = 0; waited < 1000 && instance.getLatencySamples() != expected; waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    return instance.getLatencySamples();
+}
+
+// Automation of the factor and the latency class halfway through lands at its block and renders the
+// same way every time, in both formats alike. An LV2 host reads the new latency right after the
+// block of the change; a VST3 host learns it through its message loop, as from the timer before.
+TEST (RepeatableRenderAutomation, FactorAndClassLandAtTheirBlockInBothFormats)
+{
+    constexpr int changeBlock = 180;
+    const auto automate = [] (hx::test::HostedPlugin& hosted)
+    {
+        return [&hosted] (int block)
+        {
+            if (block == changeBlock)
+            {
+                hosted.set ("os_factor=16x");
+                hosted.set ("latency_class=Mastering");
+            }
+        };
+    };
+
+    std::vector<Render> renders;
+    for (const auto format : { PluginFormat::lv2, PluginFormat::lv2, PluginFormat::vst3, PluginFormat::vst3 })
+    {
+        auto hosted = hx::test::loadBundle (format, sampleRate, blockSize);
+        ASSERT_TRUE (hosted.has_value());
+        hx::render::prepareOffline (hosted->instance(), sampleRate, blockSize);
+        renders.push_back (renderDemo (*hosted, automate (*hosted)));
+        if (format == PluginFormat::vst3)
+        {
+            EXPECT_EQ (waitForLatency (hosted->instance(), 480), 480) << "reported to the VST3 host";
+        }
+    }
+
+    const auto& lv2 = renders.front();
+    EXPECT_EQ (lv2.latencyAfterBlock[changeBlock - 1], 144) << "Normal's 3 ms floor";
+    EXPECT_EQ (lv2.latencyAfterBlock[changeBlock], 480) << "Mastering's 10 ms floor, from the block of the change";
+    for (size_t i = 1; i < renders.size(); ++i)
+        EXPECT_EQ (firstDifference (renders[i].audio, lv2.audio), -1) << "render " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats,
+                          RepeatableRender,
+                          testing::Values (PluginFormat::vst3, PluginFormat::lv2),
+                          [] (const auto& formatInfo) { return formatInfo.param == PluginFormat::vst3 ? "Vst3" : "Lv2"; });
+
+// A project restored with 16x and Mastering: the host reads their latency as soon as it has
+// prepared the plug-in, without waiting for anything.
+TEST (RestoredProject, HostReadsTheRestoredLatencyOnPreparing)
+{
+    auto saved = hx::test::loadBundle (PluginFormat::vst3, sampleRate, blockSize);
+    ASSERT_TRUE (saved.has_value());
+    saved->set ("os_factor=16x");
+    saved->set ("latency_class=Mastering");
+    juce::MemoryBlock state;
+    saved->instance().getStateInformation (state);
+
+    auto restored = hx::test::loadBundle (PluginFormat::vst3, sampleRate, blockSize);
+    ASSERT_TRUE (restored.has_value());
+    auto& instance = restored->instance();
+    instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    hx::render::prepareOffline (instance, sampleRate, blockSize);
+    EXPECT_EQ (instance.getLatencySamples(), 480);
+}
+} // namespace
