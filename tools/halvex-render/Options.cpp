@@ -8,6 +8,18 @@ namespace
 {
     constexpr int maximumBlockSize = 1 << 16;
     constexpr double smallestScale = 0.25, largestScale = 4.0;
+
+    /** "X,Y" in whole pixels (within a million, so they fit an int); a point outside the editor is
+        found out only once it shows. */
+    std::optional<juce::Point<int>> parsePoint (const juce::String& text)
+    {
+        const auto parts = juce::StringArray::fromTokens (text, ",", {});
+        double x = 0.0, y = 0.0;
+        if (parts.size() != 2 || ! parsePlainNumber (parts[0], x) || ! parsePlainNumber (parts[1], y) ||
+            x != std::floor (x) || y != std::floor (y) || std::abs (x) > 1.0e6 || std::abs (y) > 1.0e6)
+            return std::nullopt;
+        return juce::Point<int> (static_cast<int> (x), static_cast<int> (y));
+    }
 } // namespace
 
 juce::String usage()
@@ -34,7 +46,9 @@ juce::String usage()
            "  --rate HZ                     sample rate of the demo signal (default 48000)\n"
            "  --block N                     host block size (default 512)\n"
            "  --realtime                    render as a live host plays: real-time pace, the plug-in's timers running\n"
-           "  --scale S                     snapshot's pixel scale, e.g. 2 for a high-density display (default 1)\n";
+           "  --scale S                     snapshot's pixel scale, e.g. 2 for a high-density display (default 1)\n"
+           "  --click X,Y                   snapshot: click the editor there first (repeatable, in order); X,Y are\n"
+           "                                pixels of the picture at --scale 1, counted from its top-left corner\n";
 }
 
 std::optional<Options> parseOptions (const juce::StringArray& args, juce::String& error)
@@ -46,7 +60,8 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
     {
         const auto& arg = args[i];
         const auto takesValue = arg == "--format" || arg == "--plugin" || arg == "--set" || arg == "--rate" ||
-                                arg == "--block" || arg == "--state" || arg == "--preset" || arg == "--scale";
+                                arg == "--block" || arg == "--state" || arg == "--preset" || arg == "--scale" ||
+                                arg == "--click";
 
         if (arg == "--help" || arg == "-h")
         {
@@ -84,6 +99,17 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
                 options.stateFile = value;
             else if (arg == "--preset")
                 options.presetName = value;
+            else if (arg == "--click")
+            {
+                const auto point = parsePoint (value);
+                if (! point)
+                {
+                    error = "--click must be X,Y in whole pixels of the editor at scale 1, e.g. 880,60, not '" + value +
+                            "'";
+                    return std::nullopt;
+                }
+                options.clicks.push_back (*point);
+            }
             else if (arg == "--rate")
             {
                 double rate = 0.0;

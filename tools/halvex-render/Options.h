@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
+#include <vector>
 
 namespace hx::render
 {
@@ -26,6 +27,8 @@ struct Options
     juce::String stateFile;
     double scale = 1.0;    // snapshot: pixels per editor pixel
     bool realtime = false; // render: as a live host plays, instead of offline as a DAW exports
+    // snapshot: points clicked in the editor before the picture, in order, in its pixels at scale 1
+    std::vector<juce::Point<int>> clicks;
 };
 
 /** Parses argv[1..]; on failure returns nothing and sets a one-line error. */

@@ -5,6 +5,7 @@
 #include "Session.h"
 #include "WavFiles.h"
 #include "WindowCapture.h"
+#include "WindowClicker.h"
 
 namespace hx::render
 {
@@ -14,6 +15,8 @@ namespace
     constexpr int firstLookMilliseconds = 500; // ten ticks of the editor's 20 Hz refresh
     constexpr int betweenLooksMilliseconds = 100;
     constexpr int patienceMilliseconds = 15000; // a loaded machine may take long to paint the first time
+    // A click that changes nothing on show (one on the view already chosen) costs this much waiting.
+    constexpr int clickPatienceMilliseconds = 2000;
 
     void play (juce::AudioPluginInstance& instance, const Audio& demo, int blockSize, double seconds)
     {
@@ -57,13 +60,76 @@ namespace
         return false;
     }
 
-    /** Shows the plug-in's editor in a window of its own and waits until it has painted and two looks
-        a little apart agree (its timers have run and it has nothing more to draw). The window is
+    /** Lets the message loop run until the window has painted and two looks a little apart agree
+        (the editor's timers have run and it has nothing more to draw); a window that never settles
+        is taken as it last was. After a click, `before` is what the window showed: a look like it
+        does not count as settled for a while, since the click may not have been handled yet. */
+    juce::Image waitUntilSteady (WindowCapture& capture, juce::String& error, const juce::Image& before = {})
+    {
+        auto* messages = juce::MessageManager::getInstance();
+        messages->runDispatchLoopUntil (firstLookMilliseconds);
+
+        juce::Image previous, image;
+        for (int waited = 0; waited < patienceMilliseconds; waited += betweenLooksMilliseconds)
+        {
+            previous = std::move (image);
+            image = capture.read (error);
+            const auto handled = waited >= clickPatienceMilliseconds || ! samePixels (image, before);
+            if (isPainted (image) && samePixels (image, previous) && handled)
+                break;
+            messages->runDispatchLoopUntil (betweenLooksMilliseconds);
+        }
+
+        if (! isPainted (image))
+        {
+            error = image.isValid()
+                        ? "the editor painted nothing in " + juce::String (patienceMilliseconds / 1000) + " s"
+                        : error;
+            return {};
+        }
+        return image;
+    }
+
+    juce::String pointText (juce::Point<int> point)
+    {
+        return juce::String (point.x) + "," + juce::String (point.y);
+    }
+
+    /** Clicks a point of the editor given in its pixels at scale 1, i.e. as a picture at scale 1
+        would show it, while the window shows `shown` at `scale`; a point outside it is refused. */
+    bool clickEditor (WindowClicker& clicker,
+                      juce::uint64 window,
+                      const juce::Image& shown,
+                      double scale,
+                      juce::Point<int> point,
+                      juce::String& error)
+    {
+        const auto width = juce::roundToInt (shown.getWidth() / scale);
+        const auto height = juce::roundToInt (shown.getHeight() / scale);
+        if (! juce::Rectangle<int> (width, height).contains (point))
+        {
+            error = "--click " + pointText (point) + " is outside the editor, which is " + juce::String (width) +
+                    " x " + juce::String (height) + " pixels at scale 1 (X 0 to " + juce::String (width - 1) +
+                    ", Y 0 to " + juce::String (height - 1) + ")";
+            return false;
+        }
+
+        // The middle of that pixel at the window's density.
+        const auto inWindow = [scale] (int coordinate, int windowPixels)
+        { return std::min (static_cast<int> ((coordinate + 0.5) * scale), windowPixels - 1); };
+        return clicker.click (window,
+                              { inWindow (point.x, shown.getWidth()), inWindow (point.y, shown.getHeight()) },
+                              error);
+    }
+
+    /** Shows the plug-in's editor in a window of its own, waits until it is steady, clicks each of
+        the points in turn (waiting again after each) and returns what it shows then. The window is
         override-redirect, so no window manager moves or shrinks it, even when it is larger than the
         screen. */
     juce::Image showEditor (juce::AudioPluginInstance& instance,
-                            float scale,
+                            const Options& options,
                             WindowCapture& capture,
+                            WindowClicker& clicker,
                             juce::String& error)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
@@ -73,38 +139,29 @@ namespace
             return {};
         }
 
-        editor->setScaleFactor (scale);
+        editor->setScaleFactor (static_cast<float> (options.scale));
         editor->setVisible (false);
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        const auto window = reinterpret_cast<juce::pointer_sized_uint> (editor->getWindowHandle());
-        if (! capture.redirect (static_cast<juce::uint64> (window), error))
+        const auto window =
+            static_cast<juce::uint64> (reinterpret_cast<juce::pointer_sized_uint> (editor->getWindowHandle()));
+        if (! capture.redirect (window, error))
             return {};
         editor->setVisible (true);
 
-        auto* messages = juce::MessageManager::getInstance();
-        messages->runDispatchLoopUntil (firstLookMilliseconds);
-
-        juce::Image previous, image;
-        for (int waited = 0; waited < patienceMilliseconds; waited += betweenLooksMilliseconds)
+        auto image = waitUntilSteady (capture, error);
+        for (const auto& point : options.clicks)
         {
-            previous = std::move (image);
-            image = capture.read (error);
-            if (isPainted (image) && samePixels (image, previous))
+            if (! image.isValid())
                 break;
-            messages->runDispatchLoopUntil (betweenLooksMilliseconds);
+            if (clickEditor (clicker, window, image, options.scale, point, error))
+                image = waitUntilSteady (capture, error, image);
+            else
+                image = {};
         }
 
         // Closed as a host closes it, before the plug-in goes.
         editor.reset();
-        messages->runDispatchLoopUntil (50);
-
-        if (! isPainted (image))
-        {
-            error = image.isValid()
-                        ? "the editor painted nothing in " + juce::String (patienceMilliseconds / 1000) + " s"
-                        : error;
-            return {};
-        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         return image;
     }
 } // namespace
@@ -123,6 +180,9 @@ int snapshot (const Options& options)
     const auto capture = WindowCapture::open (error);
     if (capture == nullptr)
         return fail (error);
+    const auto clicker = WindowClicker::open (error);
+    if (clicker == nullptr)
+        return fail (error);
 
     const auto sampleRate = options.sampleRate.value_or (defaultSampleRate);
     auto session = openSession (options, sampleRate, 2, error);
@@ -135,7 +195,7 @@ int snapshot (const Options& options)
 
     prepareAndSettle (instance, sampleRate, options.blockSize);
     play (instance, makeDemoSignal (sampleRate), options.blockSize, playedSeconds);
-    const auto image = showEditor (instance, static_cast<float> (options.scale), *capture, error);
+    const auto image = showEditor (instance, options, *capture, *clicker, error);
     instance.releaseResources();
     if (! image.isValid())
         return fail (error);

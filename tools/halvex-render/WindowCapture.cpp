@@ -1,8 +1,9 @@
 #include "WindowCapture.h"
 
 // After JUCE: Xlib's macros (None, Bool, Status ...) would clash with names in JUCE's headers.
+#include "XErrorTrap.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
 
@@ -12,40 +13,6 @@ namespace hx::render
 {
 namespace
 {
-    /** Xlib reports a failed request to one handler per process, and its default handler ends the
-        process. While a trap lives, failures are recorded instead; the previous handler (JUCE's)
-        comes back after it. */
-    class ErrorTrap
-    {
-    public:
-        explicit ErrorTrap (Display* connection) : display (connection)
-        {
-            XSync (display, False);
-            lastErrorCode = 0;
-            previous = XSetErrorHandler (record);
-        }
-
-        ~ErrorTrap() { XSetErrorHandler (previous); }
-
-        /** Whether a request since the trap was set failed; waits for the server's answers. */
-        bool failed()
-        {
-            XSync (display, False);
-            return lastErrorCode != 0;
-        }
-
-    private:
-        static int record (Display*, XErrorEvent* event)
-        {
-            lastErrorCode = event->error_code;
-            return 0;
-        }
-
-        static inline int lastErrorCode = 0;
-        Display* display;
-        XErrorHandler previous = nullptr;
-    };
-
     int lowestBit (unsigned long mask)
     {
         int shift = 0;
@@ -147,7 +114,7 @@ std::unique_ptr<WindowCapture> WindowCapture::open (juce::String& error)
 
 bool WindowCapture::redirect (juce::uint64 window, juce::String& error)
 {
-    ErrorTrap trap { connection->display };
+    XErrorTrap trap { connection->display };
     XCompositeRedirectWindow (connection->display, static_cast<Window> (window), CompositeRedirectAutomatic);
     if (trap.failed())
     {
@@ -161,7 +128,7 @@ bool WindowCapture::redirect (juce::uint64 window, juce::String& error)
 juce::Image WindowCapture::read (juce::String& error)
 {
     auto* display = connection->display;
-    ErrorTrap trap { display };
+    XErrorTrap trap { display };
 
     XWindowAttributes attributes {};
     if (connection->window == 0 || ! XGetWindowAttributes (display, connection->window, &attributes) ||
