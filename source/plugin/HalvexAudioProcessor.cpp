@@ -176,6 +176,8 @@ void HalvexAudioProcessor::followChangesOffline()
         forgetProgramme();
         startPass();
     }
+    // The new latency is reported from here, at its block: an LV2 host reads it right after the
+    // block, a VST3 host hears of it through its message loop.
     else if (applyEngineConfigIfChanged())
         pushParameters(); // the prepared chain wants every record before this block
 }

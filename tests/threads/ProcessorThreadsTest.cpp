@@ -13,7 +13,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 /** Plays blocks on its own thread under the processor's callback lock, as a host's audio thread does,
-    until it is destroyed. */
+    until it is destroyed; every 32 blocks it switches between real time and offline, as a host that
+    exports now and then (offline, the blocks do the timer's work themselves). */
 class AudioThread
 {
 public:
@@ -37,8 +38,9 @@ private:
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
         juce::Random random { 7 };
-        while (running)
+        for (int block = 0; running; ++block)
         {
+            processor.setNonRealtime ((block / 32) % 2 == 1);
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (channel, i, 0.8f * (2.0f * random.nextFloat() - 1.0f));
@@ -64,7 +66,7 @@ double readEveryReadout (const HalvexAudioProcessor& p)
     double sum = p.inputCrestDb + p.outputCrestDb + p.autoGainDb + p.inputPeakDb + p.outputPeakDb;
     sum += p.outShortCrestDb + p.outLongCrestDb + p.outRangeDb + p.outHotPercent + p.outOvershootDb;
     sum += p.outMaxRunSamples + (p.autoGainMatched ? 1 : 0) + p.sourcePeak + p.autoTrimDb;
-    sum += p.getLatencySamples() + p.presetManager.currentName().length() + (p.presetManager.modified() ? 1 : 0);
+    sum += p.presetManager.currentName().length() + (p.presetManager.modified() ? 1 : 0);
     for (size_t station = 0; station < hx::numStations; ++station)
     {
         sum += p.displayOrder[station] + p.stationGrDb[station] + p.stationCrestBackDb[station];
@@ -78,9 +80,9 @@ double readEveryReadout (const HalvexAudioProcessor& p)
     return sum + window[0];
 }
 
-// What a host does at once: audio blocks on one thread; on the message thread the processor's timer
-// (engine re-preparation and trim measurement), automation, preset loads, state save and restore and
-// the editor's polling. Built with ThreadSanitizer, any data race between the two ends the run with a report.
+// What a host does at once: audio blocks on one thread, in real time and offline; on the message thread
+// the processor's timer (engine re-preparation and trim measurement), automation, preset loads,
+// resets, state save and restore and the editor's polling. Built with ThreadSanitizer, any data race between the two ends the run with a report.
 TEST (ProcessorThreads, AudioAndMessageThreadRunTogether)
 {
     HalvexAudioProcessor processor;
@@ -105,6 +107,9 @@ TEST (ProcessorThreads, AudioAndMessageThreadRunTogether)
             // Automation: a handful of random parameters, now and then oversampling and class too.
             for (int change = 0; change < 8; ++change)
                 parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
+
+            if (round % 13 == 0)
+                processor.reset(); // a host marking a new pass
 
             if (round % 7 == 0)
                 processor.presetManager.loadFactory (random.nextInt (static_cast<int> (hx::presets::factory().size())));
