@@ -126,6 +126,7 @@ bool writePresetFile (const juce::XmlElement& document, const juce::File& target
             return false;
     }
     // A short write (a disk filling up) is no error to the stream: only the size on disk tells.
-    return written.getFile().getSize() == static_cast<juce::int64> (bytes) && written.overwriteTargetFileWithTemporary();
+    return written.getFile().getSize() == static_cast<juce::int64> (bytes) &&
+           written.overwriteTargetFileWithTemporary();
 }
 } // namespace hx::presets

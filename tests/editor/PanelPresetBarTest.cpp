@@ -126,11 +126,11 @@ TEST_F (Bar, TheNameBoxWidensWithTheBar)
     EXPECT_EQ (bar().getWidth(), 1132);
     EXPECT_EQ (bar().getNameBoxWidth(), 552);
     for (const auto& [barWidth, nameWidth] : { std::pair { 700, 260 },
-                                              std::pair { 839, 260 },
-                                              std::pair { 840, 260 },
-                                              std::pair { 1000, 420 },
-                                              std::pair { 1139, 559 },
-                                              std::pair { 1400, 560 } })
+                                               std::pair { 839, 260 },
+                                               std::pair { 840, 260 },
+                                               std::pair { 1000, 420 },
+                                               std::pair { 1139, 559 },
+                                               std::pair { 1400, 560 } })
     {
         bar().setSize (barWidth, 68);
         EXPECT_EQ (bar().getNameBoxWidth(), nameWidth) << barWidth;

@@ -21,10 +21,7 @@ protected:
     void clickRow (int row) { click (browser(), browser().listRow (row)); }
     void clickFooter (int button) { click (browser(), browser().footerButton (button)); }
 
-    void wheel (float deltaY)
-    {
-        mouse.wheel (bench(), centreOnBench (browser(), browser().listRow (3)), deltaY);
-    }
+    void wheel (float deltaY) { mouse.wheel (bench(), centreOnBench (browser(), browser().listRow (3)), deltaY); }
 };
 
 TEST_F (Browser, CountsEveryCategoryAndTheUserFiles)
@@ -67,8 +64,8 @@ TEST_F (Browser, AClickLoadsAPresetAndLeavesTheBrowserOpen)
     EXPECT_TRUE (browser().isVisible());
     EXPECT_EQ (browser().noteText(), chosen.note);
     const auto row = browser().listRow (2);
-    EXPECT_TRUE (hx::test::sameColour (pixel (browser(), row.getTopLeft() + juce::Point<int> (2, 2)),
-                                       hx::bench::pal().ink))
+    EXPECT_TRUE (
+        hx::test::sameColour (pixel (browser(), row.getTopLeft() + juce::Point<int> (2, 2)), hx::bench::pal().ink))
         << "the loaded row is the current one at once";
 
     // The bar behind catches up on its next tick.
@@ -187,9 +184,11 @@ protected:
     void installOpener()
     {
         const auto opener = bin.getChildFile ("xdg-open");
-        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > \"" + shown.getFullPathName() + ".part\"\n"
-                                             "/bin/mv \"" + shown.getFullPathName() + ".part\" \"" +
-                                             shown.getFullPathName() + "\"\n",
+        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > \"" + shown.getFullPathName() +
+                                                 ".part\"\n"
+                                                 "/bin/mv \"" +
+                                                 shown.getFullPathName() + ".part\" \"" + shown.getFullPathName() +
+                                                 "\"\n",
                                              false,
                                              false,
                                              "\n"));

@@ -60,38 +60,36 @@ TEST_P (DialogProposal, ProposesANameAndTheCurrentDesignLevel)
     EXPECT_TRUE (dialog().getError().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Panel,
-    DialogProposal,
-    testing::Values (
-        ProposalCase { "NoPreset", [] (Manager&) {}, "My Rack", 4 },
-        ProposalCase { "FactoryPreset",
-                       [] (Manager& m)
-                       {
-                           for (const auto& entry : m.list())
-                               if (entry.name == "Loud Kick")
-                                   m.load (entry);
-                       },
-                       "Loud Kick Edit",
-                       1 },
-        ProposalCase { "UserPreset",
-                       [] (Manager& m)
-                       {
-                           juce::String error;
-                           m.setDesignPeakDb (-14.0f);
-                           m.save ("Mine", error);
-                       },
-                       "Mine",
-                       6 },
-        ProposalCase { "DesignPeakOffTheLevels",
-                       [] (Manager& m)
-                       {
-                           m.loadFactory (0);
-                           m.setDesignPeakDb (-9.0f);
-                       },
-                       "Tight Punch Edit",
-                       4 }),
-    hx::test::caseName<ProposalCase>);
+INSTANTIATE_TEST_SUITE_P (Panel,
+                          DialogProposal,
+                          testing::Values (ProposalCase { "NoPreset", [] (Manager&) {}, "My Rack", 4 },
+                                           ProposalCase { "FactoryPreset",
+                                                          [] (Manager& m)
+                                                          {
+                                                              for (const auto& entry : m.list())
+                                                                  if (entry.name == "Loud Kick")
+                                                                      m.load (entry);
+                                                          },
+                                                          "Loud Kick Edit",
+                                                          1 },
+                                           ProposalCase { "UserPreset",
+                                                          [] (Manager& m)
+                                                          {
+                                                              juce::String error;
+                                                              m.setDesignPeakDb (-14.0f);
+                                                              m.save ("Mine", error);
+                                                          },
+                                                          "Mine",
+                                                          6 },
+                                           ProposalCase { "DesignPeakOffTheLevels",
+                                                          [] (Manager& m)
+                                                          {
+                                                              m.loadFactory (0);
+                                                              m.setDesignPeakDb (-9.0f);
+                                                          },
+                                                          "Tight Punch Edit",
+                                                          4 }),
+                          hx::test::caseName<ProposalCase>);
 
 TEST_F (Dialog, ReturnSavesAndTheBarShowsTheNewPreset)
 {

@@ -237,7 +237,9 @@ TEST_F (PresetReference, BrowserOnALongCategory)
     bench().tick();
     auto& browser = bench().getPresetBrowser();
     browser.open();
-    hx::test::Mouse().wheel (bench(), bench().getLocalPoint (&browser, browser.listRow (0).getCentre()).toFloat(), -0.2f);
+    hx::test::Mouse().wheel (bench(),
+                             bench().getLocalPoint (&browser, browser.listRow (0).getCentre()).toFloat(),
+                             -0.2f);
     ASSERT_EQ (browser.getScroll(), 1);
     EXPECT_TRUE (benchMatches ("preset-browser-vocal"));
 }

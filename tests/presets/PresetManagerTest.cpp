@@ -1,7 +1,7 @@
 #include "PresetTestHome.h"
-#include "support/FileSizeCap.h"
 #include "presets/PresetExpansion.h"
 #include "presets/PresetTable.h"
+#include "support/FileSizeCap.h"
 
 #include <gtest/gtest.h>
 

@@ -41,15 +41,8 @@ namespace
 } // namespace
 
 BenchView::BenchView (HalvexAudioProcessor& halvex) :
-    processor (halvex),
-    header (halvex),
-    presetBar (halvex),
-    strip (halvex),
-    plate (halvex),
-    allSix (halvex),
-    footer (halvex),
-    presetBrowser (halvex),
-    saveDialog (halvex)
+    processor (halvex), header (halvex), presetBar (halvex), strip (halvex), plate (halvex), allSix (halvex),
+    footer (halvex), presetBrowser (halvex), saveDialog (halvex)
 {
     // Tab moves through the bench's controls in reading order and stays inside the bench.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);

@@ -1,7 +1,7 @@
 #include "FileBrowser.h"
 
 #if JUCE_LINUX || JUCE_BSD
-    #include <unistd.h>
+#include <unistd.h>
 #endif
 
 namespace hx::bench
@@ -40,9 +40,11 @@ bool showInFileBrowser (const juce::File& folder)
     // long as the file browser it starts) is never a child of the host's to reap. The two paths
     // reach it as arguments, never parsed by the shell; the opener's output goes nowhere.
     juce::ChildProcess launcher;
-    const juce::StringArray command {
-        "/bin/sh", "-c", "\"$0\" \"$1\" >/dev/null 2>&1 &", opener.getFullPathName(), folder.getFullPathName()
-    };
+    const juce::StringArray command { "/bin/sh",
+                                      "-c",
+                                      "\"$0\" \"$1\" >/dev/null 2>&1 &",
+                                      opener.getFullPathName(),
+                                      folder.getFullPathName() };
     if (! launcher.start (command, 0))
         return false;
     launcher.waitForProcessToFinish (launcherTimeoutMs);

@@ -49,7 +49,12 @@ namespace
                   bool highlighted)
     {
         const auto right = juce::Justification::centredRight;
-        text (g, label, { area.getX(), 7, area.getWidth(), 13 }, highlighted ? pal().ink : pal().muted, labelFont(), right);
+        text (g,
+              label,
+              { area.getX(), 7, area.getWidth(), 13 },
+              highlighted ? pal().ink : pal().muted,
+              labelFont(),
+              right);
         text (g, value, area, valueColour, fonts::mono (15.0f, 0.0f, true), right);
     }
 } // namespace

@@ -153,7 +153,8 @@ juce::String PresetBrowser::noteText() const
     else
     {
         const auto name = manager.currentName();
-        const auto current = std::find_if (shown.begin(), shown.end(), [&] (size_t i) { return entries[i].name == name; });
+        const auto current =
+            std::find_if (shown.begin(), shown.end(), [&] (size_t i) { return entries[i].name == name; });
         if (current != shown.end())
             k = static_cast<int> (current - shown.begin());
     }
@@ -214,7 +215,9 @@ void PresetBrowser::paintCategories (juce::Graphics& g)
         text (g,
               presets::categoryName (categories[static_cast<size_t> (i)]).toUpperCase(),
               inset,
-              selected ? p.paper : count > 0 ? p.ink : p.muted,
+              selected    ? p.paper
+              : count > 0 ? p.ink
+                          : p.muted,
               nameFont,
               juce::Justification::centredLeft);
         text (g,
