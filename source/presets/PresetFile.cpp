@@ -111,4 +111,22 @@ std::unique_ptr<juce::XmlElement> presetDocument (const juce::String& name,
         document->addChildElement (xml.release());
     return document;
 }
+bool writePresetFile (const juce::XmlElement& document, const juce::File& target)
+{
+    const auto text = document.toString();
+    const auto bytes = text.getNumBytesAsUTF8();
+    juce::TemporaryFile written (target);
+    {
+        juce::FileOutputStream out (written.getFile());
+        if (! out.openedOk())
+            return false;
+        out.write (text.toRawUTF8(), bytes);
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    // A short write (a disk filling up) is no error to the stream: only the size on disk tells.
+    return written.getFile().getSize() == static_cast<juce::int64> (bytes) &&
+           written.overwriteTargetFileWithTemporary();
+}
 } // namespace hx::presets

@@ -42,4 +42,7 @@ std::optional<PresetFileContents> parsePresetText (const juce::String& text);
 std::unique_ptr<juce::XmlElement> presetDocument (const juce::String& name,
                                                   double designPeakDb,
                                                   const juce::ValueTree& state);
+/** Writes the document to the target through a file beside it, renamed over the target only once
+    every byte is on disk; false when anything failed, and the target is then as it was. */
+bool writePresetFile (const juce::XmlElement& document, const juce::File& target);
 } // namespace hx::presets

@@ -42,6 +42,11 @@ juce::File Manager::userFolder()
     return userPresetFolder();
 }
 
+juce::File Manager::userFileFor (const juce::String& name)
+{
+    return userFolder().getChildFile (fileNameFor (name.trim()));
+}
+
 std::vector<Manager::Entry> Manager::list() const
 {
     std::vector<Entry> entries;
@@ -202,11 +207,11 @@ bool Manager::save (const juce::String& name, juce::String& error)
         return false;
     }
 
-    const auto target = folder.getChildFile (fileNameFor (trimmed));
+    const auto target = userFileFor (trimmed);
     const auto document = presetDocument (trimmed, designPeakDb(), apvts.copyState());
     // Written beside the target and renamed over it only when complete: a failed save never costs
     // the user the preset they already had.
-    if (! document->writeTo (target))
+    if (! writePresetFile (*document, target))
     {
         error = "Could not write " + target.getFullPathName();
         return false;

@@ -40,6 +40,9 @@ public:
     /** The user's folder: Documents/Halvex Saturation/Presets (created on the first save). */
     static juce::File userFolder();
 
+    /** The file that saving under this name writes (whether it exists or not). */
+    static juce::File userFileFor (const juce::String& name);
+
     /** Every factory preset in table order, then the user folder's ".hxpreset" files by name. */
     std::vector<Entry> list() const;
 

@@ -8,6 +8,8 @@
 #include "editor/widgets/KnobCell.h"
 #include "editor/widgets/MasterSwitch.h"
 #include "editor/widgets/Rocker.h"
+#include "presets/PresetTestHome.h"
+#include "support/Mouse.h"
 
 namespace
 {
@@ -200,5 +202,58 @@ TEST_F (BenchReference, AllSixWithTheFooterExpanded)
     bench().getFooter().setOpen (true);
     bench().tick();
     EXPECT_TRUE (benchMatches ("bench-all-six-footer-open"));
+}
+/** The preset overlays over the bench, with HOME in a folder of the test's own. */
+class PresetReference : public hx::test::TemporaryHome, public BenchReference
+{
+protected:
+    void loadFactory (const juce::String& name)
+    {
+        for (const auto& entry : processor.presetManager.list())
+            if (entry.name == name)
+                processor.presetManager.load (entry);
+        ASSERT_EQ (processor.presetManager.currentName(), name);
+    }
+};
+
+TEST_F (PresetReference, BrowserOnALongCategory)
+{
+    // One user file for the User count; a vocal preset current, scrolled one row down so the scroll bar
+    // has moved, with the bar behind showing it modified against a source.
+    juce::String error;
+    ASSERT_TRUE (processor.presetManager.save ("Mine", error)) << error;
+    const auto vocals = [this]
+    {
+        std::vector<hx::presets::Manager::Entry> found;
+        for (const auto& entry : processor.presetManager.list())
+            if (entry.category == hx::presets::Category::Vocal)
+                found.push_back (entry);
+        return found;
+    }();
+    loadFactory (vocals[3].name);
+    setPlain (processor, "sat_drive", 21.0f);
+    processor.sourcePeak = 0.2f;
+    openEditor();
+    bench().tick();
+    auto& browser = bench().getPresetBrowser();
+    browser.open();
+    hx::test::Mouse().wheel (bench(),
+                             bench().getLocalPoint (&browser, browser.listRow (0).getCentre()).toFloat(),
+                             -0.2f);
+    ASSERT_EQ (browser.getScroll(), 1);
+    EXPECT_TRUE (benchMatches ("preset-browser-vocal"));
+}
+
+TEST_F (PresetReference, SaveDialogWithAnError)
+{
+    loadFactory ("Loud Kick");
+    openEditor();
+    bench().tick();
+    auto& dialog = bench().getSaveDialog();
+    dialog.open();
+    dialog.getNameField().setText ("   ");
+    dialog.commit();
+    ASSERT_EQ (dialog.getError(), "The preset needs a name.");
+    EXPECT_TRUE (benchMatches ("save-dialog-error"));
 }
 } // namespace

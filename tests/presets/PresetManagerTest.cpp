@@ -1,6 +1,7 @@
 #include "PresetTestHome.h"
 #include "presets/PresetExpansion.h"
 #include "presets/PresetTable.h"
+#include "support/FileSizeCap.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,28 @@ TEST (PresetManager, SaveRefusesWithAMessage)
     EXPECT_FALSE (bench.manager.save ("Blocked", error));
     EXPECT_EQ (error, "Could not write " + blocked.getFullPathName());
     EXPECT_EQ (bench.manager.currentName(), "Tight Punch");
+}
+
+TEST (PresetManager, ASaveThatRunsOutOfDiskLeavesThePreviousFileWhole)
+{
+    Bench bench;
+    juce::String error;
+    bench.setPlain ("sat_drive", 4.0f);
+    ASSERT_TRUE (bench.manager.save ("Kept", error)) << error;
+    const auto file = Manager::userFileFor ("Kept");
+    const auto before = file.loadFileAsString();
+    ASSERT_GT (before.getNumBytesAsUTF8(), 1024u) << "larger than the cap, smaller than one stream buffer";
+
+    bench.setPlain ("sat_drive", 9.0f);
+    {
+        // The stream takes the short first write as no error: only the size on disk shows it.
+        const hx::test::FileSizeCap diskFull;
+        EXPECT_FALSE (bench.manager.save ("Kept", error));
+    }
+    EXPECT_EQ (error, "Could not write " + file.getFullPathName());
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (Manager::userFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_TRUE (bench.manager.modified()) << "still the unsaved change";
 }
 
 TEST (PresetManager, UserFilesLoadUnderTheirFileNameWhenTheyCarryNone)

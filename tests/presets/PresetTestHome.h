@@ -7,11 +7,11 @@
 
 namespace hx::test
 {
-/** A preset manager on a fresh parameter tree, with HOME pointed at an empty folder of its own for
-    as long as it lives, so that user preset files never meet the real user's or another test's. */
-struct PresetBench
+/** HOME pointed at an empty folder of its own for as long as this lives, so that user preset files
+    never meet the real user's or another test's. */
+struct TemporaryHome
 {
-    PresetBench()
+    TemporaryHome()
     {
         // Unique across the parallel processes ctest runs.
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -22,12 +22,21 @@ struct PresetBench
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 
-    ~PresetBench()
+    ~TemporaryHome()
     {
         setenv ("HOME", previousHome.toRawUTF8(), 1);
         home.deleteRecursively();
     }
 
+    juce::File home;
+    juce::String previousHome;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};
+
+/** A preset manager on a fresh parameter tree, in a temporary HOME. */
+struct PresetBench
+{
     juce::RangedAudioParameter& parameter (const juce::String& id)
     {
         auto* found = host.state.getParameter (id);
@@ -51,8 +60,8 @@ struct PresetBench
         return all;
     }
 
-    juce::File home;
-    juce::String previousHome;
+    TemporaryHome temporaryHome;
+    const juce::File home { temporaryHome.home };
     ParameterHost host;
     presets::Manager manager { host.state };
 };

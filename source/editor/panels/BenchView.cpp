@@ -41,21 +41,31 @@ namespace
 } // namespace
 
 BenchView::BenchView (HalvexAudioProcessor& halvex) :
-    processor (halvex), header (halvex), strip (halvex), plate (halvex), allSix (halvex), footer (halvex)
+    processor (halvex), header (halvex), presetBar (halvex), strip (halvex), plate (halvex), allSix (halvex),
+    footer (halvex), presetBrowser (halvex), saveDialog (halvex)
 {
     // Tab moves through the bench's controls in reading order and stays inside the bench.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setTitle ("Halvex Saturation");
     addAndMakeVisible (header);
+    addAndMakeVisible (presetBar);
     addAndMakeVisible (strip);
     addAndMakeVisible (plate);
     addChildComponent (allSix);
     addAndMakeVisible (footer);
+    // Over everything else; each shows itself when opened.
+    addChildComponent (presetBrowser);
+    addChildComponent (saveDialog);
 
     header.setView (view);
     header.onViewChanged = [this] (View chosen) { setView (chosen); };
     strip.onOpen = [this] (int station) { setStation (station); };
     allSix.onOpen = [this] (int station) { setStation (station); };
+    presetBar.onBrowse = [this] { presetBrowser.open(); };
+    presetBar.onSave = [this] { saveDialog.open(); };
+    presetBrowser.onSaveAs = [this] { saveDialog.open(); };
+    presetBrowser.onClosed = [this] { presetBar.refresh(); };
+    saveDialog.onClosed = [this] { presetBar.refresh(); };
     footer.onToggle = [this]
     {
         resized();
@@ -120,6 +130,9 @@ void BenchView::resized()
     const auto contentWidth = getWidth() - 2 * margin;
     const auto well = wellHeight (view);
     header.setBounds (margin, 22, contentWidth, 62);
+    presetBar.setBounds (margin, 91, contentWidth, 68);
+    presetBrowser.setBounds (getLocalBounds());
+    saveDialog.setBounds (getLocalBounds());
 
     int base = 0;
     if (view == View::allSix)
@@ -152,6 +165,7 @@ void BenchView::paint (juce::Graphics& g)
 void BenchView::tick()
 {
     header.refresh();
+    presetBar.refresh();
     footer.refresh();
     if (view == View::allSix)
         allSix.refresh();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "../presets/PresetBar.h"
+#include "../presets/PresetBrowser.h"
+#include "../presets/SavePresetDialog.h"
 #include "AllSixView.h"
 #include "DetailPlate.h"
 #include "FooterBar.h"
@@ -15,7 +18,8 @@ namespace hx::bench
 /** The whole bench: owns every panel, lays them out in one column for the current view (FOCUS, ALL
     SIX, EMPHASIS), keeps them on the same open station and, on each of the editor's 20 Hz ticks,
     hands them the processor's fresh figures. Its design size depends on the view and the footer;
-    the editor scales it to the window. The places of panels still to come stay plain bench paper.
+    the editor scales it to the window. The preset browser and the save dialog cover the whole bench
+    when open. The places of panels still to come stay plain bench paper.
     Message thread only. */
 class BenchView : public juce::Component
 {
@@ -43,6 +47,9 @@ public:
     DetailPlate& getPlate() { return plate; }
     AllSixView& getAllSix() { return allSix; }
     FooterBar& getFooter() { return footer; }
+    PresetBar& getPresetBar() { return presetBar; }
+    PresetBrowser& getPresetBrowser() { return presetBrowser; }
+    SavePresetDialog& getSaveDialog() { return saveDialog; }
 
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -52,10 +59,13 @@ private:
     View view = View::focus;
     int openStation = 3;
     HeaderBar header;
+    PresetBar presetBar;
     StationStrip strip;
     DetailPlate plate;
     AllSixView allSix;
     FooterBar footer;
+    PresetBrowser presetBrowser;
+    SavePresetDialog saveDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchView)
 };

@@ -1,0 +1,288 @@
+#include "PresetBar.h"
+
+#include "../look/Bench.h"
+#include "DesignLevels.h"
+#include "PresetDrawing.h"
+#include "presets/PresetTable.h"
+
+#include <array>
+#include <cmath>
+
+namespace hx::bench
+{
+namespace
+{
+    constexpr int targetTop = 22;
+    constexpr int targetHeight = 32;
+    constexpr int readoutWidth = 78;
+    // Below this the source is silence, and there is nothing to match.
+    constexpr float quietestSourceDb = -80.0f;
+    constexpr float silentSourceDb = -100.0f;
+    constexpr float audibleLinearPeak = 0.0001f;
+    // The trim is "MATCHED" within 1 dB of the wanted one, and asks for attention from 6 dB off.
+    constexpr float matchedWithinDb = 1.0f;
+    constexpr float accentFromDb = 6.0f;
+
+    int ceilInt (float value)
+    {
+        return static_cast<int> (std::ceil (value));
+    }
+
+    int tenths (float db)
+    {
+        return juce::roundToInt (db * 10.0f);
+    }
+
+    juce::Font labelFont()
+    {
+        return fonts::mono (8.0f, 0.2f, true);
+    }
+
+    const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
+
+    /** A labelled figure: the label over the bar's top line, the figure in the target row. */
+    void readout (juce::Graphics& g,
+                  juce::Rectangle<int> area,
+                  const juce::String& label,
+                  const juce::String& value,
+                  juce::Colour valueColour,
+                  bool highlighted)
+    {
+        const auto right = juce::Justification::centredRight;
+        text (g,
+              label,
+              { area.getX(), 7, area.getWidth(), 13 },
+              highlighted ? pal().ink : pal().muted,
+              labelFont(),
+              right);
+        text (g, value, area, valueColour, fonts::mono (15.0f, 0.0f, true), right);
+    }
+} // namespace
+
+PresetBar::PresetBar (HalvexAudioProcessor& halvex) :
+    processor (halvex), manager (halvex.presetManager), inputTrim (halvex.apvts.getRawParameterValue ("in_gain"))
+{
+    setTitle ("Preset");
+    // What the first paint shows, before the editor's first tick.
+    refresh();
+}
+
+juce::Rectangle<int> PresetBar::box (Target target) const
+{
+    const auto w = nameBoxWidth, b = getWidth();
+    const auto x = std::array { 16, 45, w + 48, w + 86, b - 400, b - 128 }[static_cast<size_t> (target)];
+    const auto width = std::array { 26, w, 26, 66, readoutWidth, 112 }[static_cast<size_t> (target)];
+    return { x, targetTop, width, targetHeight };
+}
+
+int PresetBar::targetAt (juce::Point<int> point) const
+{
+    for (const auto target : { previous, nameBox, next, save, designReadout, match })
+        if (box (target).contains (point))
+            return target;
+    return -1;
+}
+
+juce::String PresetBar::title() const
+{
+    const auto name = manager.currentName();
+    return name.isEmpty() ? juce::String ("No preset") : name;
+}
+
+float PresetBar::wanted() const
+{
+    return manager.matchTrimDb (shownSourceDb);
+}
+
+PresetBar::MatchLook PresetBar::matchLook() const
+{
+    if (shownSourceDb <= quietestSourceDb)
+        return MatchLook::disabled;
+    const auto distance = std::abs (wanted() - shownTrimDb);
+    if (distance < matchedWithinDb)
+        return MatchLook::matched;
+    return distance < accentFromDb ? MatchLook::plain : MatchLook::accent;
+}
+
+juce::String PresetBar::matchText() const
+{
+    switch (matchLook())
+    {
+        case MatchLook::disabled:
+            return "MATCH";
+        case MatchLook::matched:
+            return "MATCHED";
+        case MatchLook::plain:
+        case MatchLook::accent:
+            break;
+    }
+    return "MATCH " + signedDb (wanted(), 1);
+}
+
+bool PresetBar::matchIsAccent() const
+{
+    return matchLook() == MatchLook::accent;
+}
+
+float PresetBar::sourcePeakDb() const
+{
+    const auto peak = processor.sourcePeak.load (std::memory_order_relaxed);
+    return peak > audibleLinearPeak ? 20.0f * std::log10 (std::max (peak, 1.0e-12f)) : silentSourceDb;
+}
+
+float PresetBar::inputTrimDb() const
+{
+    return inputTrim != nullptr ? inputTrim->load (std::memory_order_relaxed) : 0.0f;
+}
+
+void PresetBar::refresh()
+{
+    const auto source = sourcePeakDb();
+    const auto design = manager.designPeakDb();
+    const auto trim = inputTrimDb();
+    const auto modified = manager.modified();
+    const auto name = manager.currentName();
+    const auto category = manager.currentCategory();
+    const auto note = manager.currentNote();
+    if (tenths (source) == tenths (shownSourceDb) && juce::approximatelyEqual (design, shownDesignDb) &&
+        juce::approximatelyEqual (trim, shownTrimDb) && modified == shownModified && name == shownName &&
+        category == shownCategory && note == shownNote)
+        return;
+    shownSourceDb = source;
+    shownDesignDb = design;
+    shownTrimDb = trim;
+    shownModified = modified;
+    shownName = name;
+    shownCategory = category;
+    shownNote = note;
+    repaint();
+}
+
+void PresetBar::resized()
+{
+    const auto width = getWidth();
+    nameBoxWidth = width < 840 ? 260 : width < 1140 ? width - 580 : 560;
+}
+
+void PresetBar::paint (juce::Graphics& g)
+{
+    const auto& p = pal();
+    const auto width = getWidth();
+    const auto w = nameBoxWidth;
+    const auto left = juce::Justification::centredLeft;
+    plate (g, getLocalBounds(), p.wash, p.rule);
+    text (g, "PRESET", { 45, 7, 200, 13 }, p.muted, labelFont(), left);
+
+    preset_ui::drawPlainButton (g, box (previous), juce::CharPointer_UTF8 ("\xe2\x80\xb9"), hovered == previous);
+    preset_ui::drawPlainButton (g, box (next), juce::CharPointer_UTF8 ("\xe2\x80\xba"), hovered == next);
+    preset_ui::drawPlainButton (g, box (save), "SAVE", hovered == save);
+
+    plate (g, box (nameBox), hovered == nameBox ? p.tile : p.plate, p.rule);
+    auto available = std::max (w - 50, 0);
+    auto nameX = 57;
+    if (shownName.isNotEmpty())
+    {
+        const auto categoryFont = fonts::mono (8.5f, 0.18f, true);
+        const auto category = presets::categoryName (shownCategory).toUpperCase();
+        const auto c = ceilInt (textWidth (category, categoryFont)) + 12;
+        text (g, category, { 57, targetTop, c, targetHeight }, p.muted, categoryFont, left);
+        const auto used = std::min (available, c);
+        nameX += used;
+        available -= used;
+    }
+    // A long name ends in an ellipsis before the modified mark rather than running under it.
+    g.setColour (p.ink);
+    g.setFont (fonts::sans (13.0f, true));
+    g.drawText (getShownTitle(), juce::Rectangle<int> (nameX, targetTop, available, targetHeight), left, true);
+    if (shownModified)
+    {
+        g.setColour (col::mark);
+        g.fillEllipse (static_cast<float> (w + 19), 35.5f, 5.0f, 5.0f);
+    }
+    text (g,
+          juce::CharPointer_UTF8 ("\xe2\x96\xbe"),
+          { 45, targetTop, w - 10, targetHeight },
+          p.muted,
+          fonts::mono (9.0f, 0.0f, true),
+          juce::Justification::centredRight);
+
+    g.setColour (p.muted);
+    g.setFont (fonts::mono (9.0f, 0.06f, false));
+    g.drawText (shownNote, juce::Rectangle<int> (45, 56, width - 61, 13), left, true);
+
+    readout (g, box (designReadout), "DESIGN dBFS", signedDb (shownDesignDb, 1), p.ink, hovered == designReadout);
+    const auto sourceArea = juce::Rectangle<int> (width - 310, targetTop, readoutWidth, targetHeight);
+    if (shownSourceDb > quietestSourceDb)
+        readout (g, sourceArea, "SOURCE dBFS", signedDb (shownSourceDb, 1), p.ink, false);
+    else
+        readout (g, sourceArea, "SOURCE dBFS", minus + minus, p.muted, false);
+    readout (g,
+             { width - 220, targetTop, readoutWidth, targetHeight },
+             "IN TRIM dB",
+             signedDb (shownTrimDb, 1),
+             shownTrimDb == 0.0f ? p.muted : p.ink,
+             false);
+
+    const auto look = matchLook();
+    const auto isEnabled = look == MatchLook::plain || look == MatchLook::accent;
+    preset_ui::drawButton (g, box (match), matchText(), isEnabled, hovered == match, look == MatchLook::accent);
+}
+
+void PresetBar::setHovered (int target)
+{
+    if (target == hovered)
+        return;
+    hovered = target;
+    repaint();
+}
+
+void PresetBar::mouseMove (const juce::MouseEvent& event)
+{
+    setHovered (targetAt (event.getPosition()));
+}
+
+void PresetBar::mouseExit (const juce::MouseEvent&)
+{
+    setHovered (-1);
+}
+
+void PresetBar::stepDesignLevel (bool backwards)
+{
+    const auto count = static_cast<int> (kLevels.size());
+    // A design peak that is none of the levels steps as if it were the first.
+    const auto current = std::max (designLevelIndex (manager.designPeakDb()), 0);
+    const auto chosen = (current + (backwards ? count - 1 : 1)) % count;
+    manager.setDesignPeakDb (kLevels[static_cast<size_t> (chosen)]);
+}
+
+void PresetBar::mouseDown (const juce::MouseEvent& event)
+{
+    switch (targetAt (event.getPosition()))
+    {
+        case previous:
+            manager.step (-1);
+            break;
+        case next:
+            manager.step (1);
+            break;
+        case nameBox:
+            if (onBrowse)
+                onBrowse();
+            return;
+        case save:
+            if (onSave)
+                onSave();
+            return;
+        case designReadout:
+            stepDesignLevel (event.mods.isShiftDown() || event.mods.isRightButtonDown());
+            break;
+        case match:
+            // Whatever the button reads, "MATCHED" included: the source may have moved since.
+            manager.applyMatch (sourcePeakDb());
+            break;
+        default:
+            return;
+    }
+    refresh();
+}
+} // namespace hx::bench
