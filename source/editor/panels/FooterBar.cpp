@@ -1,6 +1,7 @@
 #include "FooterBar.h"
 
 #include "../look/Bench.h"
+#include "../widgets/TabFocus.h"
 
 #include <cmath>
 
@@ -85,7 +86,7 @@ FooterBar::FooterBar (HalvexAudioProcessor& halvex) :
     for (auto* control : controls())
         control->setExplicitFocusOrder (focusOrder++);
     setTitle ("Advanced");
-    setWantsKeyboardFocus (true);
+    acceptTabFocus (*this);
 }
 
 int FooterBar::expandedHeight()

@@ -1,6 +1,7 @@
 #include "ModelChips.h"
 
 #include "../look/Bench.h"
+#include "../widgets/TabFocus.h"
 
 #include <cmath>
 
@@ -21,7 +22,7 @@ namespace
 
 ModelChips::ModelChips (HalvexAudioProcessor& halvex) : processor (halvex)
 {
-    setWantsKeyboardFocus (true);
+    acceptTabFocus (*this);
     setStation (station);
 }
 

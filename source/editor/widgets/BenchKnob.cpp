@@ -2,6 +2,7 @@
 
 #include "../look/Bench.h"
 #include "SliderKeys.h"
+#include "TabFocus.h"
 
 #include <cmath>
 
@@ -18,7 +19,7 @@ BenchKnob::BenchKnob() : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::S
 {
     setRotaryParameters (juce::MathConstants<float>::pi * 0.25f, juce::MathConstants<float>::pi * 1.75f, true);
     setMouseDragSensitivity (dragPixels);
-    setWantsKeyboardFocus (true);
+    acceptTabFocus (*this);
 }
 
 void BenchKnob::setStation (juce::Colour colour, bool isLit)

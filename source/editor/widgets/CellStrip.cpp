@@ -1,6 +1,7 @@
 #include "CellStrip.h"
 
 #include "../look/Bench.h"
+#include "TabFocus.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@ namespace hx::bench
 CellStrip::CellStrip (bool joinedCells, int cellGap) :
     joined (joinedCells), gap (cellGap), font (fonts::mono (9.0f, 0.15f, true))
 {
-    setWantsKeyboardFocus (true);
+    acceptTabFocus (*this);
 }
 
 void CellStrip::setCells (std::vector<Cell> newCells)

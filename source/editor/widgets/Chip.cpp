@@ -2,6 +2,7 @@
 
 #include "../look/Bench.h"
 #include "AccessibleTitle.h"
+#include "TabFocus.h"
 #include "ToggleAccessibility.h"
 
 #include <cmath>
@@ -21,7 +22,7 @@ Chip::Chip (juce::AudioProcessorValueTreeState& state, const juce::String& param
 {
     setComponentID (paramId);
     setTitle (accessibleTitle (paramId, label));
-    setWantsKeyboardFocus (true);
+    acceptTabFocus (*this);
     if (auto* parameter = state.getParameter (paramId))
     {
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter,

@@ -3,6 +3,7 @@
 #include "../look/Bench.h"
 #include "AccessibleTitle.h"
 #include "SliderKeys.h"
+#include "TabFocus.h"
 
 #include <cmath>
 
@@ -33,7 +34,7 @@ Fader::Fader (juce::AudioProcessorValueTreeState& state, const juce::String& par
     setLookAndFeel (edgeToEdge.get());
     setComponentID (paramId);
     setTitle (accessibleTitle (paramId, label));
-    setWantsKeyboardFocus (true);
+    acceptTabFocus (*this);
     if (auto* parameter = state.getParameter (paramId))
     {
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, paramId, *this);

@@ -1,6 +1,7 @@
 #include "MasterSwitch.h"
 
 #include "../look/Bench.h"
+#include "TabFocus.h"
 #include "ToggleAccessibility.h"
 
 #include <cmath>
@@ -19,7 +20,7 @@ MasterSwitch::MasterSwitch (juce::AudioProcessorValueTreeState& state)
 {
     setComponentID ("bypass");
     setTitle ("Engage");
-    setWantsKeyboardFocus (true);
+    acceptTabFocus (*this);
     if (auto* parameter = state.getParameter ("bypass"))
     {
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter,

@@ -2,6 +2,7 @@
 
 #include "../look/Bench.h"
 #include "AccessibleTitle.h"
+#include "TabFocus.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ Rocker::Rocker (juce::AudioProcessorValueTreeState& state, const juce::String& p
 {
     setComponentID (paramId);
     setTitle (accessibleTitle (paramId, inverted ? "Power" : "Bypass"));
-    setWantsKeyboardFocus (true);
+    acceptTabFocus (*this);
     setToggleable (true); // announced as a toggle; the shown state follows the parameter, not the clicks
     setClickingTogglesState (false);
     if (auto* parameter = state.getParameter (paramId))
