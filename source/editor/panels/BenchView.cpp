@@ -41,15 +41,18 @@ namespace
 } // namespace
 
 BenchView::BenchView (HalvexAudioProcessor& halvex) :
-    processor (halvex), header (halvex), strip (halvex), plate (halvex), allSix (halvex), footer (halvex)
+    processor (halvex), header (halvex), analyserWell (halvex), strip (halvex), plate (halvex), allSix (halvex),
+    emphasisRow (halvex), footer (halvex)
 {
     // Tab moves through the bench's controls in reading order and stays inside the bench.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setTitle ("Halvex Saturation");
     addAndMakeVisible (header);
+    addAndMakeVisible (analyserWell);
     addAndMakeVisible (strip);
     addAndMakeVisible (plate);
     addChildComponent (allSix);
+    addChildComponent (emphasisRow);
     addAndMakeVisible (footer);
 
     header.setView (view);
@@ -75,6 +78,8 @@ void BenchView::setView (View chosen)
     plate.setVisible (view == View::focus);
     allSix.setVisible (view == View::allSix);
     strip.setVisible (view != View::allSix);
+    emphasisRow.setVisible (view == View::emphasis);
+    analyserWell.setChromeVisible (view != View::emphasis);
     resized();
     repaint();
     if (onDesignSizeChange)
@@ -87,7 +92,10 @@ void BenchView::setStation (int station)
     strip.setOpen (openStation);
     plate.setStation (openStation);
     allSix.setOpen (openStation);
+    emphasisRow.setStation (openStation);
+    analyserWell.setStation (openStation);
     plate.setNotchCentre (strip.notchCentre());
+    analyserWell.setProbe (openStation + 1); // listening just after the open station
     repaint();
 }
 
@@ -120,6 +128,7 @@ void BenchView::resized()
     const auto contentWidth = getWidth() - 2 * margin;
     const auto well = wellHeight (view);
     header.setBounds (margin, 22, contentWidth, 62);
+    analyserWell.setBounds (margin, 177, contentWidth, well);
 
     int base = 0;
     if (view == View::allSix)
@@ -137,7 +146,10 @@ void BenchView::resized()
             base = well + DetailPlate::designHeight() + 368;
         }
         else
+        {
+            emphasisRow.setBounds (margin, well + 372, contentWidth, emphasisRowHeight());
             base = well + emphasisRowHeight() + 372;
+        }
     }
     footer.setBounds (margin, base + 14, contentWidth, footer.designHeight());
 }

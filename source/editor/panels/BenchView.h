@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AllSixView.h"
+#include "AnalyserWell.h"
 #include "DetailPlate.h"
+#include "EmphasisRow.h"
 #include "FooterBar.h"
 #include "HeaderBar.h"
 #include "StationStrip.h"
@@ -14,8 +16,9 @@ namespace hx::bench
 {
 /** The whole bench: owns every panel, lays them out in one column for the current view (FOCUS, ALL
     SIX, EMPHASIS), keeps them on the same open station and, on each of the editor's 20 Hz ticks,
-    hands them the processor's fresh figures. Its design size depends on the view and the footer;
-    the editor scales it to the window. The places of panels still to come stay plain bench paper.
+    hands them the processor's fresh figures (the analyser well and its EQ display poll at 30 Hz on
+    their own). Its design size depends on the view and the footer; the editor scales it to the
+    window. The places of panels still to come stay plain bench paper.
     Message thread only. */
 class BenchView : public juce::Component
 {
@@ -42,6 +45,8 @@ public:
     StationStrip& getStrip() { return strip; }
     DetailPlate& getPlate() { return plate; }
     AllSixView& getAllSix() { return allSix; }
+    AnalyserWell& getWell() { return analyserWell; }
+    EmphasisRow& getEmphasisRow() { return emphasisRow; }
     FooterBar& getFooter() { return footer; }
 
     void resized() override;
@@ -52,9 +57,11 @@ private:
     View view = View::focus;
     int openStation = 3;
     HeaderBar header;
+    AnalyserWell analyserWell;
     StationStrip strip;
     DetailPlate plate;
     AllSixView allSix;
+    EmphasisRow emphasisRow;
     FooterBar footer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchView)
