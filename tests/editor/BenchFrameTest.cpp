@@ -124,6 +124,8 @@ TEST_F (BenchFrame, EveryControlIsNamedAndTabbedInReadingOrder)
     EXPECT_EQ (titlesInTabOrder(),
                juce::StringArray ({ "View",
                                     "Engage",
+                                    "Saturation Engage EQ",
+                                    "Saturation Musical",
                                     "Fast Comp Power",
                                     "Slow Comp Power",
                                     "Upward Comp Power",

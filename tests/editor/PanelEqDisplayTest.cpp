@@ -289,7 +289,7 @@ TEST_F (EqDisplayEditing, ABellIsDrawnAtItsGainAtItsCentre)
     EXPECT_NEAR (display().yToDb (curveYAt (juce::roundToInt (display().freqToX (1000.0)))), 12.0, 0.05);
 }
 
-TEST_F (EqDisplayEditing, PathsAreRebuiltOnlyWhenSettingsWidthOrRateChange)
+TEST_F (EqDisplayEditing, PathsAreRebuiltOnlyWhenSettingsSizeOrRateChange)
 {
     auto& d = display();
     d.timerCallback();
@@ -307,13 +307,17 @@ TEST_F (EqDisplayEditing, PathsAreRebuiltOnlyWhenSettingsWidthOrRateChange)
 
     d.setSize (d.getWidth() - 10, d.getHeight());
     EXPECT_EQ (d.getCurveBuilds(), builds + 2);
+    bench().setView (hx::bench::View::focus); // a shorter well
+    EXPECT_NEAR (curveYAt (0), d.getHeight() / 2.0f, 1.0f) << "the curve is drawn for the new height";
+
+    const auto resizedBuilds = d.getCurveBuilds();
     processBlock(); // prepared at 48 kHz: the rate the display assumed, so nothing to rebuild
     d.timerCallback();
-    EXPECT_EQ (d.getCurveBuilds(), builds + 2);
+    EXPECT_EQ (d.getCurveBuilds(), resizedBuilds);
     processor.setRateAndBufferSizeDetails (96000.0, 512);
     processor.prepareToPlay (96000.0, 512);
     d.timerCallback();
-    EXPECT_EQ (d.getCurveBuilds(), builds + 3);
+    EXPECT_EQ (d.getCurveBuilds(), resizedBuilds + 1);
 }
 
 TEST_F (EqDisplayEditing, ABandSwitchedOffElsewhereLosesItsSelection)

@@ -132,10 +132,12 @@ bool EqDisplay::rebuildCurve()
     const auto params = parameters.read();
     const auto rate = sampleRate();
     const auto width = getWidth();
-    if (width == shownWidth && rate == shownRate && params == shownParams)
+    // The height counts as much as the width: the well grows taller in the EMPHASIS view.
+    if (width == shownWidth && getHeight() == shownHeight && rate == shownRate && params == shownParams)
         return false;
 
     shownWidth = width;
+    shownHeight = getHeight();
     shownRate = rate;
     shownParams = params;
     eq.setParams (params, rate);

@@ -19,7 +19,7 @@
     The curve comes from the display's own hx::EmphasisEq set to the station's parameters: the very
     filters the audio runs through, so what is drawn is what is heard. Building it costs one
     magnitudeDb per pixel column (up to 36 sections each), so the 30 Hz timer rebuilds it only when
-    a setting, the width or the sample rate changed; otherwise a tick is one read of the station's
+    a setting, the size or the sample rate changed; otherwise a tick is one read of the station's
     parameters and a comparison.
 
     Each edit is one gesture per parameter for the host: a press holds the parameters it writes
@@ -50,7 +50,7 @@ public:
 
     /** Rebuilds the curve when anything it depends on changed, then repaints. */
     void refreshCurve();
-    /** Rebuilds the pair and both paths when a setting, the width or the rate changed; true when it did. */
+    /** Rebuilds the pair and both paths when a setting, the size or the rate changed; true when it did. */
     bool rebuildCurve();
 
     // Geometry, in the component's pixels.
@@ -130,6 +130,7 @@ private:
     hx::EmphasisEq eq;
     hx::EqParams shownParams {};
     int shownWidth = -1;
+    int shownHeight = -1;
     double shownRate = 0.0;
     int curveBuilds = 0;
     int dragBand = -1;
