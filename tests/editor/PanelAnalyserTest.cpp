@@ -1,5 +1,6 @@
 #include "PanelFixture.h"
 #include "support/NamedCases.h"
+#include "support/RepaintRecorder.h"
 
 #include <cmath>
 
@@ -112,6 +113,23 @@ TEST_F (Analyser, TheProbeReadsItsStationsTap)
     const auto nearKilohertz = static_cast<size_t> (std::round (511.0 * std::log (1000.0 / 20.0) / std::log (1000.0)));
     EXPECT_NEAR (probe.pointDb[nearKilohertz], -12.0f, 2.0f); // −12 dBFS, no tilt at 1 kHz; Hann scalloping between bins
     EXPECT_LT (dry.pointDb[nearKilohertz], -100.0f);
+}
+
+// Thirty times a second the well repaints only what moved: nothing in silence, where the traces lie on
+// the floor, and with audio the traces' part, never the labels or the band panel below them.
+TEST_F (Analyser, ATickRepaintsOnlyWhereTheTracesMoved)
+{
+    double now = 1.0;
+    tickFor (2, now);
+    auto& repaints = hx::test::RepaintRecorder::attachTo (well());
+    tickFor (5, now);
+    EXPECT_EQ (repaints.count, 0);
+
+    fillWithTone (processor.inputRing);
+    tickFor (1, now);
+    EXPECT_GT (repaints.count, 0);
+    EXPECT_LE (repaints.areas.getBounds().getBottom(), well().traceBottom() + 2);
+    EXPECT_FALSE (repaints.areas.intersects (well().getBandPanel().getBounds()));
 }
 
 TEST_F (Analyser, TheTickClampsItsTimeStepOnTheFirstTickAndAfterAStall)

@@ -16,6 +16,7 @@ namespace
     constexpr double longestTickSeconds = 0.25; // after a stall the traces move a quarter second's worth
     constexpr double topDb = 6.0;
     constexpr double bottomDb = -78.0;
+    constexpr int traceMargin = 2; // the widest stroke reaches 1.1 pixels past a point
 
     int ceilInt (float value)
     {
@@ -44,6 +45,8 @@ namespace
 AnalyserWell::AnalyserWell (HalvexAudioProcessor& owner) : processor (owner), display (owner), bandPanel (owner)
 {
     setTitle ("Spectrum");
+    // Filled edge to edge: the bench behind it is not painted again on every tick.
+    setOpaque (true);
     display.setModule (station);
     display.setAccent (hueFor (station));
     addAndMakeVisible (display);
@@ -209,11 +212,29 @@ void AnalyserWell::tickAt (double nowSeconds)
     const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
     drySpectrum.push (processor.inputRing, rate, lastDtSeconds);
     probeSpectrum.push (processor.probeRing (probe), rate, lastDtSeconds);
+    // The last tick's traces stay beside the new ones (swapped, so nothing is allocated): what changed
+    // between them is all that needs painting.
+    std::swap (dryPath, shownDryPath);
+    std::swap (probePath, shownProbePath);
     buildPath (drySpectrum, dryPath, false);
     buildPath (probeSpectrum, probePath, false);
     buildPath (probeSpectrum, probeFill, true);
-    crestDb = crestAtProbe();
-    repaint();
+    if (dryPath != shownDryPath || probePath != shownProbePath)
+    {
+        const auto traces = probeFill.getBounds().getUnion (dryPath.getBounds()).expanded (traceMargin);
+        repaint (traces.getUnion (shownTraces).getSmallestIntegerContainer());
+        shownTraces = traces;
+    }
+
+    const auto crest = crestAtProbe();
+    if (signedDb (crest, 1) != signedDb (crestDb, 1))
+        repaint (readoutArea());
+    crestDb = crest;
+}
+
+juce::Rectangle<int> AnalyserWell::readoutArea() const
+{
+    return { getWidth() - 436, 0, 436, ceilInt (fonts::display (58.0f, 66.0f).getHeight()) + 28 };
 }
 
 float AnalyserWell::crestAtProbe() const

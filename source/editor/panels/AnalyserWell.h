@@ -17,7 +17,8 @@ namespace hx::bench
     (its chrome, hidden in the EMPHASIS view, where the emphasis row carries them).
 
     Polls the processor 30 times a second: each tick runs the two spectra (two FFTs each, nothing
-    allocated) and rebuilds three 512-point paths, then repaints the well. Rings, order and crest
+    allocated) and rebuilds three 512-point paths, then repaints where the traces were and are (nothing
+    when they stand still, as in silence) and the readout when its figure changes. Rings, order and crest
     figures are read without locks while the audio thread writes them; a block-old or torn window
     only shows as such for a tick. Message thread only. */
 class AnalyserWell : public juce::Component, public juce::Timer
@@ -71,6 +72,8 @@ private:
     void layOutBandPanel();
     void buildPath (const hx::Spectrum& spectrum, juce::Path& path, bool closed) const;
     void deleteSelectedBand();
+    /** Where the crest readout is drawn. */
+    juce::Rectangle<int> readoutArea() const;
 
     HalvexAudioProcessor& processor;
     EqDisplay display;
@@ -79,6 +82,8 @@ private:
     bool chromeVisible = true;
     hx::Spectrum drySpectrum, probeSpectrum;
     juce::Path dryPath, probePath, probeFill;
+    juce::Path shownDryPath, shownProbePath; // the traces of the tick before
+    juce::Rectangle<float> shownTraces;      // where they were drawn
     double lastTickSeconds = 0.0;
     double lastDtSeconds = 0.0;
     int probe = 7;
