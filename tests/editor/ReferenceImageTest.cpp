@@ -1,3 +1,4 @@
+#include "support/Mouse.h"
 #include "support/ReferenceImage.h"
 #include "EditorFixture.h"
 #include "editor/look/Bench.h"
@@ -226,7 +227,8 @@ TEST_F (BenchReference, AllSixWithTheFooterExpanded)
 namespace
 {
 // The EMPHASIS view: a boosting bell and a high pass on the curve, the musical bank's notches and
-// handle, band 2 selected with its panel open, and the emphasis row on an engaged pair.
+// handle with the pointer over it (its detail box above the curve and the nodes), band 2 selected with
+// its panel open, and the emphasis row on an engaged pair.
 TEST_F (BenchReference, EmphasisWithTwoBandsAndTheMusicalBank)
 {
     setPlain (processor, "sat_emph_on", 1.0f);
@@ -237,7 +239,9 @@ TEST_F (BenchReference, EmphasisWithTwoBandsAndTheMusicalBank)
     setPlain (processor, "sat_mus_on", 1.0f);
     openEditor();
     bench().setView (hx::bench::View::emphasis);
-    bench().getWell().getDisplay().select (1);
+    auto& display = bench().getWell().getDisplay();
+    display.select (1);
+    hx::test::Mouse().move (bench(), bench().getLocalPoint (&display, display.musicalHandle()));
     EXPECT_TRUE (benchMatches ("bench-emphasis"));
 }
 

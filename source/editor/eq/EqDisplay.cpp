@@ -302,8 +302,7 @@ void EqDisplay::mouseDown (const juce::MouseEvent& event)
         if (band >= 0)
         {
             const auto id = paramId (band, "_on");
-            const auto wasOn = parameter (id) == nullptr || getParam (id) > 0.5f;
-            writeOnce (id, wasOn ? 0.0f : 1.0f);
+            writeOnce (id, getParam (id) > 0.5f ? 0.0f : 1.0f);
             refreshCurve();
         }
         return;

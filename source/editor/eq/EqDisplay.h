@@ -111,11 +111,11 @@ private:
     void paintHoverDetail (juce::Graphics& g, int band) const;
     void paintAxes (juce::Graphics& g) const;
     void paintLegend (juce::Graphics& g) const;
+    void paintDetailBoxes (juce::Graphics& g) const;
     void paintDetailBox (juce::Graphics& g,
                          const juce::String& text,
                          juce::Point<float> anchor,
                          float gapBelow,
-                         juce::Colour fill,
                          juce::Colour edge,
                          float edgeAlpha,
                          float corner,

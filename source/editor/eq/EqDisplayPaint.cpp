@@ -112,6 +112,8 @@ void EqDisplay::paint (juce::Graphics& g)
     paintNodes (g);
     paintAxes (g);
     paintLegend (g);
+    // Last, so that no curve or node covers what they say.
+    paintDetailBoxes (g);
 }
 
 void EqDisplay::paintMusicalBank (juce::Graphics& g) const
@@ -140,22 +142,41 @@ void EqDisplay::paintMusicalBank (juce::Graphics& g) const
     const auto radius = lit ? 9.0f : 7.0f;
     circle (g, handle, radius, kWell.withAlpha (0.85f));
     ring (g, handle, radius, kNoInv.withAlpha (lit ? 1.0f : 0.85f), 2.0f);
+}
 
-    if (! lit)
+void EqDisplay::paintDetailBoxes (juce::Graphics& g) const
+{
+    if ((overHandle || draggingHandle) && getParam (stationParamId ("_mus_on")) > 0.5f)
+    {
+        const auto note = static_cast<int> (getParam (stationParamId ("_mus_note")));
+        const auto detail = hx::midiNoteName (note) + "  " + juce::String (musicalFundamentalHz(), 1) + " Hz   " +
+                            signedGain (getParam (stationParamId ("_mus_g"))) + " dB   Q " +
+                            juce::String (getParam (stationParamId ("_mus_q")), 2) + "   " +
+                            juce::String (eq.musicalPartialsUsed) + " PARTIALS";
+        paintDetailBox (g, detail, musicalHandle(), 24.0f, kNoInv, 0.55f, 4.0f, accent, true);
+    }
+
+    const auto band = dragBand >= 0 ? dragBand : hoverBand;
+    if (! isInUse (band))
         return;
-    const auto note = static_cast<int> (getParam (stationParamId ("_mus_note")));
-    const auto detail = hx::midiNoteName (note) + "  " + juce::String (fundamental, 1) + " Hz   " +
-                        signedGain (gainDb) + " dB   Q " +
-                        juce::String (getParam (stationParamId ("_mus_q")), 2) + "   " + juce::String (partials) +
-                        " PARTIALS";
-    paintDetailBox (g, detail, handle, 24.0f, kWell.withAlpha (0.92f), kNoInv, 0.55f, 4.0f, accent, true);
+    const auto type = static_cast<int> (getParam (paramId (band, "_type")));
+    const auto hz = static_cast<double> (getParam (paramId (band, "_f")));
+    const auto gainDb = static_cast<double> (getParam (paramId (band, "_g")));
+    juce::String detail;
+    if (type == hx::Emphasis::Musical)
+        detail = eqtext::noteText (hz) + "   " + eqtext::freqText (hz) + "   " + signedGain (gainDb) + " dB   " +
+                 juce::String (static_cast<int> (partialsOf (band).size())) + " PARTIALS   MUSICAL";
+    else
+        detail = eqtext::freqText (hz) + "   " + signedGain (gainDb) + " dB   Q " +
+                 juce::String (getParam (paramId (band, "_q")), 2) + "   " + typeName (type);
+    const auto colour = bandColour (band);
+    paintDetailBox (g, detail, { freqToX (hz), dbToY (gainDb) }, 20.0f, colour, 0.35f, 3.0f, colour.withAlpha (1.0f), false);
 }
 
 void EqDisplay::paintDetailBox (juce::Graphics& g,
                                 const juce::String& detail,
                                 juce::Point<float> anchor,
                                 float gapBelow,
-                                juce::Colour fill,
                                 juce::Colour edge,
                                 float edgeAlpha,
                                 float corner,
@@ -172,7 +193,7 @@ void EqDisplay::paintDetailBox (juce::Graphics& g,
     x = x < 2.0f ? 2.0f : std::min (x, std::max (static_cast<float> (getWidth()) - width - 2.0f, 2.0f));
 
     const juce::Rectangle<float> box { x, y, width, height };
-    g.setColour (fill);
+    g.setColour (kWell.withAlpha (0.92f));
     g.fillRoundedRectangle (box, corner);
     g.setColour (edge.withAlpha (edgeAlpha));
     if (insetOutline)
@@ -192,7 +213,8 @@ void EqDisplay::paintHoverDetail (juce::Graphics& g, int band) const
     const auto colour = bandColour (band);
     const auto rate = sampleRate();
 
-    // The band's own response, drawn only while it is pointed at or dragged.
+    // The band's own response and frequency, drawn only while it is pointed at or dragged; its box
+    // comes last, with the handle's.
     const auto width = getWidth();
     const auto h = static_cast<float> (getHeight());
     hx::EmphasisEq alone;
@@ -223,24 +245,6 @@ void EqDisplay::paintHoverDetail (juce::Graphics& g, int band) const
 
     g.setColour (colour.withAlpha (0.22f));
     g.fillRect (juce::Rectangle<float> (freqToX (hz) - 0.5f, 0.0f, 1.0f, h));
-
-    juce::String detail;
-    if (type == hx::Emphasis::Musical)
-        detail = eqtext::noteText (hz) + "   " + eqtext::freqText (hz) + "   " + signedGain (gainDb) + " dB   " +
-                 juce::String (static_cast<int> (partialsOf (band).size())) + " PARTIALS   MUSICAL";
-    else
-        detail = eqtext::freqText (hz) + "   " + signedGain (gainDb) + " dB   Q " + juce::String (q, 2) + "   " +
-                 typeName (type);
-    paintDetailBox (g,
-                    detail,
-                    { freqToX (hz), dbToY (gainDb) },
-                    20.0f,
-                    kWell.withAlpha (0.92f),
-                    colour,
-                    0.35f,
-                    3.0f,
-                    colour.withAlpha (1.0f),
-                    false);
 }
 
 void EqDisplay::paintNodes (juce::Graphics& g) const
