@@ -320,6 +320,24 @@ TEST_F (EqDisplayEditing, PathsAreRebuiltOnlyWhenSettingsSizeOrRateChange)
     EXPECT_EQ (d.getCurveBuilds(), resizedBuilds + 1);
 }
 
+TEST_F (EqDisplayEditing, APointerOverANodeOrTheHandleRedrawsItOnEnteringAndLeaving)
+{
+    setFromHost ("sat_mus_on", 1.0f);
+    recorder.clear();
+    auto& d = display();
+    auto& repaints = hx::test::RepaintRecorder::attachTo (d);
+    const auto node = onDisplayAt (1000.0, -6.0);
+    mouse.move (bench(), node);
+    EXPECT_EQ (repaints.count, 1);
+    mouse.move (bench(), node + juce::Point<float> (2.0f, 1.0f));
+    EXPECT_EQ (repaints.count, 1) << "still over the same node";
+    mouse.move (bench(), bench().getLocalPoint (&d, d.musicalHandle()));
+    EXPECT_EQ (repaints.count, 2);
+    mouse.move (bench(), onDisplay (0.9f * d.getWidth(), d.dbToY (25.0)));
+    EXPECT_EQ (repaints.count, 3);
+    EXPECT_TRUE (recorder.events.empty()) << "pointing writes nothing";
+}
+
 TEST_F (EqDisplayEditing, ABandSwitchedOffElsewhereLosesItsSelection)
 {
     int told = -2;
