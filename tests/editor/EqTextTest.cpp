@@ -28,17 +28,20 @@ TEST_P (EqText, WritesFrequenciesAndNotes)
     EXPECT_EQ (eqtext::noteText (c.hz), juce::String (juce::CharPointer_UTF8 (c.note)));
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Cases,
-    EqText,
-    testing::Values (TextCase { "A4", 440.0, "440 Hz", "A4" },
-                     TextCase { "OneCentIsNotShown", 440.25, "440.25 Hz", "A4" },
-                     TextCase { "TwoCentsAre", 440.5, "440.5 Hz", "A4 +2c" },
-                     TextCase { "TwentyUp", 445.0, "445 Hz", "A4 +20c" },
-                     TextCase { "TwentyDownWithATrueMinus", 435.0, "435 Hz", "A4 \xe2\x88\x92" "20c" },
-                     TextCase { "JustBelowAKilohertz", 999.5, "999.5 Hz", "B5 +20c" },
-                     TextCase { "AKilohertz", 1000.0, "1.00 kHz", "B5 +21c" },
-                     TextCase { "TenKilohertz", 10000.0, "10.0 kHz", "D#9 +8c" },
-                     TextCase { "A2", 110.0, "110 Hz", "A2" }),
-    hx::test::caseName<TextCase>);
+INSTANTIATE_TEST_SUITE_P (Cases,
+                          EqText,
+                          testing::Values (TextCase { "A4", 440.0, "440 Hz", "A4" },
+                                           TextCase { "OneCentIsNotShown", 440.25, "440.25 Hz", "A4" },
+                                           TextCase { "TwoCentsAre", 440.5, "440.5 Hz", "A4 +2c" },
+                                           TextCase { "TwentyUp", 445.0, "445 Hz", "A4 +20c" },
+                                           TextCase { "TwentyDownWithATrueMinus",
+                                                      435.0,
+                                                      "435 Hz",
+                                                      "A4 \xe2\x88\x92"
+                                                      "20c" },
+                                           TextCase { "JustBelowAKilohertz", 999.5, "999.5 Hz", "B5 +20c" },
+                                           TextCase { "AKilohertz", 1000.0, "1.00 kHz", "B5 +21c" },
+                                           TextCase { "TenKilohertz", 10000.0, "10.0 kHz", "D#9 +8c" },
+                                           TextCase { "A2", 110.0, "110 Hz", "A2" }),
+                          hx::test::caseName<TextCase>);
 } // namespace

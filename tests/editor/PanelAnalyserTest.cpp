@@ -18,7 +18,8 @@ protected:
     static void fillWithTone (hx::ProbeRing& ring)
     {
         for (int i = 0; i < hx::ProbeRing::size; ++i)
-            ring.push (0.25f * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0)));
+            ring.push (0.25f *
+                       static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0)));
     }
 
     void tickFor (int ticks, double& now)
@@ -70,7 +71,8 @@ TEST_P (AnalyserCrest, WalksTheProcessingOrderAndSkipsBypassedStations)
         processor.displayOrder[static_cast<size_t> (s)] = c.order[static_cast<size_t> (s)];
         processor.stationCrestBackDb[static_cast<size_t> (s)] = static_cast<float> (1 << s); // 1, 2, 4 … 32
         const auto prefix = juce::String (hx::moduleDescs()[static_cast<size_t> (s)].prefix);
-        setFromHost (prefix + "_bypass", juce::StringArray::fromTokens (c.bypassed, " ", "").contains (prefix) ? 1.0f : 0.0f);
+        setFromHost (prefix + "_bypass",
+                     juce::StringArray::fromTokens (c.bypassed, " ", "").contains (prefix) ? 1.0f : 0.0f);
     }
     well().setProbe (c.probe);
     EXPECT_FLOAT_EQ (well().crestAtProbe(), c.expectedDb);
@@ -111,7 +113,9 @@ TEST_F (Analyser, TheProbeReadsItsStationsTap)
     const auto& probe = well().getProbeSpectrum();
     const auto& dry = well().getDrySpectrum();
     const auto nearKilohertz = static_cast<size_t> (std::round (511.0 * std::log (1000.0 / 20.0) / std::log (1000.0)));
-    EXPECT_NEAR (probe.pointDb[nearKilohertz], -12.0f, 2.0f); // −12 dBFS, no tilt at 1 kHz; Hann scalloping between bins
+    EXPECT_NEAR (probe.pointDb[nearKilohertz],
+                 -12.0f,
+                 2.0f); // −12 dBFS, no tilt at 1 kHz; Hann scalloping between bins
     EXPECT_LT (dry.pointDb[nearKilohertz], -100.0f);
 }
 

@@ -38,7 +38,7 @@ TEST_F (EqDisplayEditing, CoordinatesRoundTripAndClampAtTheEdgesOfTheRange)
     EXPECT_FLOAT_EQ (d.freqToX (20000.0), w);
     EXPECT_DOUBLE_EQ (d.xToFreq (-40.0f), 20.0);
     EXPECT_NEAR (d.xToFreq (w + 40.0f), 20000.0, 1e-6);
-    EXPECT_DOUBLE_EQ (d.yToDb (-3.0f), 30.0);  // above the top edge
+    EXPECT_DOUBLE_EQ (d.yToDb (-3.0f), 30.0);     // above the top edge
     EXPECT_DOUBLE_EQ (d.yToDb (h + 3.0f), -30.0); // below the bottom edge
     EXPECT_FLOAT_EQ (d.dbToY (45.0), 0.0f);
     EXPECT_FLOAT_EQ (d.dbToY (-45.0), h);
@@ -255,9 +255,11 @@ TEST_F (EqDisplayEditing, TheCurveFollowsTheEnginesResponseOfTheSameSettings)
     for (int band = 0; band < 3; ++band)
     {
         const auto id = [band] (const char* suffix) { return "sat_eq" + juce::String (band) + suffix; };
-        settings.bands[static_cast<size_t> (band)] = {
-            static_cast<int> (plain (id ("_type"))), plain (id ("_f")), plain (id ("_g")), plain (id ("_q")), true
-        };
+        settings.bands[static_cast<size_t> (band)] = { static_cast<int> (plain (id ("_type"))),
+                                                       plain (id ("_f")),
+                                                       plain (id ("_g")),
+                                                       plain (id ("_q")),
+                                                       true };
     }
     settings.bands[3].type = Type::Off;
     settings.musicalOn = true;

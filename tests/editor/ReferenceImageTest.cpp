@@ -1,4 +1,3 @@
-#include "support/Mouse.h"
 #include "support/ReferenceImage.h"
 #include "EditorFixture.h"
 #include "editor/look/Bench.h"
@@ -9,6 +8,7 @@
 #include "editor/widgets/KnobCell.h"
 #include "editor/widgets/MasterSwitch.h"
 #include "editor/widgets/Rocker.h"
+#include "support/Mouse.h"
 
 #include <cmath>
 
@@ -163,8 +163,11 @@ void fillWithProgramme (hx::ProbeRing& ring, float drive)
     {
         const auto t = static_cast<double> (i) / 48000.0;
         auto x = 0.0;
-        for (const auto& [hz, level] : { std::pair { 55.0, 0.3 }, std::pair { 110.0, 0.15 }, std::pair { 165.0, 0.08 },
-                                         std::pair { 880.0, 0.05 }, std::pair { 2640.0, 0.02 } })
+        for (const auto& [hz, level] : { std::pair { 55.0, 0.3 },
+                                         std::pair { 110.0, 0.15 },
+                                         std::pair { 165.0, 0.08 },
+                                         std::pair { 880.0, 0.05 },
+                                         std::pair { 2640.0, 0.02 } })
             x += level * std::sin (2.0 * juce::MathConstants<double>::pi * hz * t);
         x += 0.02 * (noise.nextDouble() * 2.0 - 1.0);
         ring.push (static_cast<float> (drive > 0.0f ? std::tanh (drive * x) / drive : x));

@@ -21,7 +21,10 @@ protected:
     BandPanel& bandPanel() { return well().getBandPanel(); }
 
     /** A point in the display's pixels, where the mouse acts on the bench. */
-    juce::Point<float> onDisplay (float x, float y) { return bench().getLocalPoint (&display(), juce::Point<float> { x, y }); }
+    juce::Point<float> onDisplay (float x, float y)
+    {
+        return bench().getLocalPoint (&display(), juce::Point<float> { x, y });
+    }
 
     juce::Point<float> onDisplayAt (double hz, double db)
     {

@@ -188,7 +188,8 @@ void BandPanel::rebuild (juce::Colour newColour)
     {
         typeRowA->setComponentID (paramId ("_type"));
         typeAttachment = std::make_unique<juce::ParameterAttachment> (
-            *type, [this] (float value) { showType (static_cast<int> (std::round (value))); });
+            *type,
+            [this] (float value) { showType (static_cast<int> (std::round (value))); });
         for (auto* row : { typeRowA.get(), typeRowB.get() })
         {
             const auto first = row == typeRowA.get() ? 0 : 3;
@@ -203,7 +204,8 @@ void BandPanel::rebuild (juce::Colour newColour)
         typeAttachment->sendInitialUpdate();
     }
 
-    for (const auto& [suffix, label] : { std::pair { "_f", "Freq" }, std::pair { "_g", "Gain" }, std::pair { "_q", "Q" } })
+    for (const auto& [suffix, label] :
+         { std::pair { "_f", "Freq" }, std::pair { "_g", "Gain" }, std::pair { "_q", "Q" } })
     {
         knobs.push_back (std::make_unique<KnobCell> (state, paramId (suffix), label, knobSize));
         knobs.back()->setStation (colour, true);

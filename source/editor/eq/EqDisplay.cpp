@@ -9,8 +9,7 @@ namespace
 {
 constexpr double lowestHz = 20.0;
 constexpr double highestHz = 20000.0;
-constexpr double decades = 3.0;     // 20 Hz to 20 kHz
-constexpr double rangeDb = 60.0;    // +30 at the top to −30 at the bottom
+constexpr double rangeDb = 60.0; // +30 at the top to −30 at the bottom
 constexpr float nodeHitRadius = 15.0f;
 constexpr float handleHitRadius = 12.0f;
 constexpr float newBandQ = 0.707f; // Butterworth: a shelf without overshoot, a bell of about two octaves

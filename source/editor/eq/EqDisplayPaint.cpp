@@ -106,8 +106,7 @@ void EqDisplay::paint (juce::Graphics& g)
         paintHoverDetail (g, detailBand);
 
     g.setColour (accent.withAlpha (emphasisAlpha));
-    g.strokePath (curvePath,
-                  juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (curvePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     paintNodes (g);
     paintAxes (g);
@@ -170,7 +169,15 @@ void EqDisplay::paintDetailBoxes (juce::Graphics& g) const
         detail = eqtext::freqText (hz) + "   " + signedGain (gainDb) + " dB   Q " +
                  juce::String (getParam (paramId (band, "_q")), 2) + "   " + typeName (type);
     const auto colour = bandColour (band);
-    paintDetailBox (g, detail, { freqToX (hz), dbToY (gainDb) }, 20.0f, colour, 0.35f, 3.0f, colour.withAlpha (1.0f), false);
+    paintDetailBox (g,
+                    detail,
+                    { freqToX (hz), dbToY (gainDb) },
+                    20.0f,
+                    colour,
+                    0.35f,
+                    3.0f,
+                    colour.withAlpha (1.0f),
+                    false);
 }
 
 void EqDisplay::paintDetailBox (juce::Graphics& g,
@@ -197,8 +204,9 @@ void EqDisplay::paintDetailBox (juce::Graphics& g,
     g.fillRoundedRectangle (box, corner);
     g.setColour (edge.withAlpha (edgeAlpha));
     if (insetOutline)
-        g.drawRoundedRectangle (
-            { x + 0.5f, y + 0.5f, std::max (width - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f) }, corner, 1.0f);
+        g.drawRoundedRectangle ({ x + 0.5f, y + 0.5f, std::max (width - 1.0f, 0.0f), std::max (height - 1.0f, 0.0f) },
+                                corner,
+                                1.0f);
     else
         g.drawRoundedRectangle (box, corner, 1.0f);
     hx::bench::text (g, detail, box.getSmallestIntegerContainer(), ink, font, juce::Justification::centred);
@@ -222,8 +230,11 @@ void EqDisplay::paintHoverDetail (juce::Graphics& g, int band) const
     if (type == hx::Emphasis::Musical)
     {
         hx::EqParams settings;
-        settings.bands[0] = { hx::Emphasis::Musical, static_cast<float> (hz), static_cast<float> (gainDb),
-                              static_cast<float> (q), true };
+        settings.bands[0] = { hx::Emphasis::Musical,
+                              static_cast<float> (hz),
+                              static_cast<float> (gainDb),
+                              static_cast<float> (q),
+                              true };
         alone.setParams (settings, rate);
     }
     else
@@ -270,12 +281,13 @@ void EqDisplay::paintNodes (juce::Graphics& g) const
         if (filled)
             circle (g, centre, radius, colour.withAlpha (emphasised ? 1.0f : 0.9f));
         ring (g, centre, radius, colour, emphasised ? 2.0f : 1.5f);
-        hx::bench::text (g,
-                         juce::String (band + 1),
-                         juce::Rectangle<float> (2 * radius, 2 * radius).withCentre (centre).getSmallestIntegerContainer(),
-                         filled ? kWell : colour,
-                         nodeFont(),
-                         juce::Justification::centred);
+        hx::bench::text (
+            g,
+            juce::String (band + 1),
+            juce::Rectangle<float> (2 * radius, 2 * radius).withCentre (centre).getSmallestIntegerContainer(),
+            filled ? kWell : colour,
+            nodeFont(),
+            juce::Justification::centred);
         if (band == selectedBand)
             ring (g, centre, radius + 4.0f, colour.withAlpha (0.8f), 1.2f);
     }

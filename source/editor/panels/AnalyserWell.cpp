@@ -36,9 +36,9 @@ namespace
         const char* text;
     };
 
-    constexpr FrequencyLabel frequencyLabels[] { { 20.0, "20" },    { 50.0, "50" },    { 100.0, "100" },
-                                                 { 200.0, "200" },  { 500.0, "500" },  { 1000.0, "1k" },
-                                                 { 2000.0, "2k" },  { 5000.0, "5k" },  { 10000.0, "10k" },
+    constexpr FrequencyLabel frequencyLabels[] { { 20.0, "20" },    { 50.0, "50" },   { 100.0, "100" },
+                                                 { 200.0, "200" },  { 500.0, "500" }, { 1000.0, "1k" },
+                                                 { 2000.0, "2k" },  { 5000.0, "5k" }, { 10000.0, "10k" },
                                                  { 20000.0, "20k" } };
 } // namespace
 
@@ -168,9 +168,8 @@ void AnalyserWell::resized()
 float AnalyserWell::freqToX (double hz) const
 {
     const auto lowest = std::log10 (hx::Spectrum::lowestHz);
-    return static_cast<float> (getWidth() *
-                               (std::log10 (std::clamp (hz, hx::Spectrum::lowestHz, hx::Spectrum::highestHz)) - lowest) /
-                               3.0);
+    return static_cast<float> (
+        getWidth() * (std::log10 (std::clamp (hz, hx::Spectrum::lowestHz, hx::Spectrum::highestHz)) - lowest) / 3.0);
 }
 
 int AnalyserWell::traceBottom() const
@@ -245,9 +244,8 @@ float AnalyserWell::crestAtProbe() const
     for (const auto& place : processor.displayOrder)
     {
         const auto s = std::clamp (place.load (std::memory_order_relaxed), 0, hx::numStations - 1);
-        const auto* bypass =
-            processor.apvts.getRawParameterValue (juce::String (hx::moduleDescs()[static_cast<size_t> (s)].prefix) +
-                                                  "_bypass");
+        const auto* bypass = processor.apvts.getRawParameterValue (
+            juce::String (hx::moduleDescs()[static_cast<size_t> (s)].prefix) + "_bypass");
         if (bypass != nullptr && bypass->load (std::memory_order_relaxed) <= 0.5f)
             sum += processor.stationCrestBackDb[static_cast<size_t> (s)].load (std::memory_order_relaxed);
         if (probe <= hx::numStations && s == probe - 1)
@@ -327,7 +325,12 @@ void AnalyserWell::paint (juce::Graphics& g)
     const auto valueWidth = ceilInt (textWidth (value, valueFont));
     const auto valueHeight = ceilInt (valueFont.getHeight());
     const auto unitHeight = ceilInt (unitFont.getHeight());
-    text (g, value, { x - valueWidth, 24, valueWidth + 2, valueHeight + 2 }, p.light, valueFont, juce::Justification::centredLeft);
+    text (g,
+          value,
+          { x - valueWidth, 24, valueWidth + 2, valueHeight + 2 },
+          p.light,
+          valueFont,
+          juce::Justification::centredLeft);
     text (g,
           unit,
           { x, valueHeight - unitHeight + 18, unitWidth + 2, unitHeight + 2 },
