@@ -3,6 +3,7 @@
 #include "parameters/MusicalNote.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace eqtext
 {

@@ -47,6 +47,8 @@ AnalyserWell::AnalyserWell (HalvexAudioProcessor& owner) : processor (owner), di
     setTitle ("Spectrum");
     // Filled edge to edge: the bench behind it is not painted again on every tick.
     setOpaque (true);
+    for (size_t s = 0; s < bypassValues.size(); ++s)
+        bypassValues[s] = processor.apvts.getRawParameterValue (juce::String (hx::moduleDescs()[s].prefix) + "_bypass");
     display.setModule (station);
     display.setAccent (hueFor (station));
     addAndMakeVisible (display);
@@ -244,8 +246,7 @@ float AnalyserWell::crestAtProbe() const
     for (const auto& place : processor.displayOrder)
     {
         const auto s = std::clamp (place.load (std::memory_order_relaxed), 0, hx::numStations - 1);
-        const auto* bypass = processor.apvts.getRawParameterValue (
-            juce::String (hx::moduleDescs()[static_cast<size_t> (s)].prefix) + "_bypass");
+        const auto* bypass = bypassValues[static_cast<size_t> (s)];
         if (bypass != nullptr && bypass->load (std::memory_order_relaxed) <= 0.5f)
             sum += processor.stationCrestBackDb[static_cast<size_t> (s)].load (std::memory_order_relaxed);
         if (probe <= hx::numStations && s == probe - 1)

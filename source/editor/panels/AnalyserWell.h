@@ -6,6 +6,8 @@
 #include "engine/Spectrum.h"
 #include "plugin/HalvexAudioProcessor.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
 
 namespace hx::bench
@@ -76,6 +78,7 @@ private:
     juce::Rectangle<int> readoutArea() const;
 
     HalvexAudioProcessor& processor;
+    std::array<const std::atomic<float>*, hx::numStations> bypassValues {}; // each station's "_bypass", if any
     EqDisplay display;
     BandPanel bandPanel;
     std::unique_ptr<Chip> engageChip, musicalChip;
