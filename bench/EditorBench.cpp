@@ -6,9 +6,11 @@
 #include <ctime>
 
 // The editor's cost on the message thread, built in-process on a processor playing steady programme:
-// one full repaint of the bench at 100 % and at 200 % pixel scale, and one second of steady operation
-// (20 ticks of the editor's refresh with the audio advancing between them, and the repaints they ask
-// for) as a share of one core. No window is opened: a recorder in the editor's cached-image slot
+// one full repaint of the bench at 100 % and at 200 % pixel scale (FOCUS, and EMPHASIS with its tall
+// analyser), one second of steady operation (the editor's 20 Hz refresh and the analyser well's and
+// EQ display's 30 Hz ticks, interleaved as their timers would fire, with the audio advancing between
+// them, and the repaints they ask for) as a share of one core, and the analyser well's tick on its own
+// (two spectra and three paths). No window is opened: a recorder in the editor's cached-image slot
 // collects the areas it invalidates, as a window's peer would, and each tick's areas are painted the
 // way a peer paints them, the whole component tree clipped to the invalidated region.
 
@@ -16,7 +18,9 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int ticksPerSecond = 20; // the editor's refresh rate
+constexpr int ticksPerSecond = 20;     // the editor's refresh rate
+constexpr int wellTicksPerSecond = 30; // the analyser well's and the EQ display's
+constexpr int stepsPerSecond = 60;     // the two rates' common multiple: a step is where either may fire
 constexpr double warmUpSeconds = 2.0;
 
 double threadCpuSeconds()
@@ -66,6 +70,23 @@ struct OpenBench
         editor.setVisible (true); // a hidden component's repaints go nowhere
         playSeconds (warmUpSeconds);
         editor.timerCallback();
+        for (int tick = 0; tick < wellTicksPerSecond; ++tick)
+            tickWell(); // traces risen from the floor, as after a second of listening
+    }
+
+    /** One tick of the analyser well and of its EQ display, at the next 30 Hz instant. */
+    void tickWell()
+    {
+        wellSeconds += 1.0 / wellTicksPerSecond;
+        auto& well = editor.getBench().getWell();
+        well.tickAt (wellSeconds);
+        well.getDisplay().timerCallback();
+    }
+
+    void setView (hx::bench::View view)
+    {
+        editor.getBench().setView (view);
+        editor.setSize (editor.getBench().designWidth(), editor.getBench().designHeight());
     }
 
     /** Whole blocks as the time comes due: what is left of a block waits for the next call. */
@@ -105,6 +126,7 @@ struct OpenBench
     juce::MidiBuffer midi;
     int position = 0;
     double samplesDue = 0.0;
+    double wellSeconds = 100.0; // the well's clock: any start will do, the steps are what count
     HalvexAudioProcessorEditor editor;
 };
 
@@ -112,6 +134,7 @@ void fullRepaint (benchmark::State& state)
 {
     const auto scale = static_cast<float> (state.range (0)) / 100.0f;
     OpenBench bench;
+    bench.setView (static_cast<hx::bench::View> (state.range (1)));
     auto image = bench.canvas (scale);
     for (auto _ : state)
     {
@@ -121,13 +144,16 @@ void fullRepaint (benchmark::State& state)
     state.counters["pixels"] = image.getWidth() * image.getHeight();
 }
 
-/** One second per iteration: the audio advances by a tick's worth, the editor ticks, and what it
-    invalidated is painted at the pixel scale. Only the editor's part is timed (this thread's CPU
-    clock): `coreShare` is that time per second of operation, the share of one core it costs. */
+/** One second per iteration: sixty steps, at each of which the audio advances by a step's worth and the
+    editor's refresh (every third step) and the well's and display's ticks (every second step) fire,
+    then what they invalidated is painted at the pixel scale. Only the editor's part is timed (this
+    thread's CPU clock): `coreShare` is that time per second of operation, the share of one core it
+    costs. */
 void steadySecond (benchmark::State& state)
 {
     const auto scale = static_cast<float> (state.range (0)) / 100.0f;
     OpenBench bench;
+    bench.setView (static_cast<hx::bench::View> (state.range (1)));
     auto image = bench.canvas (scale);
     auto* dirty = new DirtyAreas();
     bench.editor.setCachedComponentImage (dirty); // owned by the editor from here
@@ -137,13 +163,16 @@ void steadySecond (benchmark::State& state)
     for (auto _ : state)
     {
         double seconds = 0.0;
-        for (int tick = 0; tick < ticksPerSecond; ++tick)
+        for (int step = 0; step < stepsPerSecond; ++step)
         {
-            bench.playSeconds (1.0 / ticksPerSecond);
+            bench.playSeconds (1.0 / stepsPerSecond);
             dirty->areas.clear();
 
             const auto start = threadCpuSeconds();
-            bench.editor.timerCallback();
+            if (step % (stepsPerSecond / ticksPerSecond) == 0)
+                bench.editor.timerCallback();
+            if (step % (stepsPerSecond / wellTicksPerSecond) == 0)
+                bench.tickWell();
             if (! dirty->areas.isEmpty())
             {
                 dirty->areas.clipTo (bench.editor.getLocalBounds());
@@ -159,10 +188,35 @@ void steadySecond (benchmark::State& state)
     state.counters["coreShare"] = editorSeconds / iterations;
     state.counters["repaintsPerSecond"] = repaints / iterations;
 }
+
+/** The analyser well's own tick, as its timer pays for it 30 times a second: both spectra (a ring
+    copy and two transforms each) and the three traces, without the repaint it asks for. */
+void analyserWellTick (benchmark::State& state)
+{
+    OpenBench bench;
+    auto& well = bench.editor.getBench().getWell();
+    double now = 1000.0;
+    for (auto _ : state)
+    {
+        well.tickAt (now += 1.0 / wellTicksPerSecond);
+        benchmark::DoNotOptimize (well.getProbePath().getBounds());
+    }
+    // Seconds per tick times 30: the share of one core the ticks alone cost.
+    state.counters["coreShareAt30Hz"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) / wellTicksPerSecond,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
-BENCHMARK (fullRepaint)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
-BENCHMARK (steadySecond)->Arg (100)->Arg (200)->UseManualTime()->Unit (benchmark::kMillisecond);
+// Arguments: pixel scale in percent, then the view (0 FOCUS, 2 EMPHASIS).
+BENCHMARK (fullRepaint)->Args ({ 100, 0 })->Args ({ 200, 0 })->Args ({ 100, 2 })->Unit (benchmark::kMillisecond);
+BENCHMARK (steadySecond)
+    ->Args ({ 100, 0 })
+    ->Args ({ 200, 0 })
+    ->Args ({ 100, 2 })
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (analyserWellTick)->Unit (benchmark::kMillisecond);
 
 // Components need JUCE's message manager on this thread; no message loop runs, so the editor's own
 // timer never fires and the ticks are the ones called here.

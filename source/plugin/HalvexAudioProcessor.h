@@ -107,6 +107,13 @@ public:
     // editor surface: written by the audio thread, read anywhere -------------------------------
     std::array<std::atomic<int>, hx::numStations> displayOrder { 0, 1, 2, 3, 4, 5 };
     hx::ProbeRing inputRing, outputRing;
+    /** The ring of a listening point: 0 the input, 1..6 after station probe − 1, 7 (or more) the output. */
+    const hx::ProbeRing& probeRing (int probe) const
+    {
+        if (probe < 1)
+            return inputRing;
+        return probe <= hx::numStations ? chain.taps[static_cast<size_t> (probe - 1)].ring : outputRing;
+    }
     std::array<std::atomic<float>, hx::numStations> stationGrDb {};
     std::array<std::atomic<float>, hx::numStations> stationCrestBackDb {};
     std::array<std::atomic<float>, hx::numStations> stationAutoStageDb {};

@@ -124,6 +124,8 @@ TEST_F (BenchFrame, EveryControlIsNamedAndTabbedInReadingOrder)
     EXPECT_EQ (titlesInTabOrder(),
                juce::StringArray ({ "View",
                                     "Engage",
+                                    "Saturation Engage EQ",
+                                    "Saturation Musical",
                                     "Fast Comp Power",
                                     "Slow Comp Power",
                                     "Upward Comp Power",
@@ -148,6 +150,22 @@ TEST_F (BenchFrame, EveryControlIsNamedAndTabbedInReadingOrder)
     EXPECT_EQ (titles[titles.size() - 9], "Advanced");
     EXPECT_EQ (titles[titles.size() - 1], "Delta");
     EXPECT_FALSE (titles.contains (""));
+}
+
+// A click acts on a control without taking the keyboard focus, in every view: the keys a host uses
+// itself (Space for its transport) still reach it after a click, and a focus ring shows only where
+// Tab put the focus.
+TEST_F (BenchFrame, NoControlTakesTheKeyboardFocusOnAClick)
+{
+    view.getFooter().setOpen (true);
+    for (const auto shown : { View::focus, View::allSix, View::emphasis })
+    {
+        view.setView (shown);
+        const auto controls = juce::KeyboardFocusTraverser().getAllComponents (&view);
+        EXPECT_GT (controls.size(), 10u);
+        for (auto* control : controls)
+            EXPECT_FALSE (control->getMouseClickGrabsKeyboardFocus()) << control->getTitle();
+    }
 }
 
 TEST_F (BenchFrame, TheMasterSwitchMakesRoomWhenItReadsBypassed)

@@ -11,6 +11,8 @@
 #include "presets/PresetTestHome.h"
 #include "support/Mouse.h"
 
+#include <cmath>
+
 namespace
 {
 using namespace hx::bench;
@@ -153,15 +155,36 @@ TEST (ReferenceImages, WidgetSheet)
                                              references.getChildFile ("widget-sheet.png")));
 }
 
+/** Programme as the rings hold it, the same on every run: a bass line and its harmonics, a few
+    partials higher up and seeded noise, at 48 kHz. `drive` bends it the way a saturation would. */
+void fillWithProgramme (hx::ProbeRing& ring, float drive)
+{
+    juce::Random noise (1234);
+    for (int i = 0; i < hx::ProbeRing::size; ++i)
+    {
+        const auto t = static_cast<double> (i) / 48000.0;
+        auto x = 0.0;
+        for (const auto& [hz, level] : { std::pair { 55.0, 0.3 },
+                                         std::pair { 110.0, 0.15 },
+                                         std::pair { 165.0, 0.08 },
+                                         std::pair { 880.0, 0.05 },
+                                         std::pair { 2640.0, 0.02 } })
+            x += level * std::sin (2.0 * juce::MathConstants<double>::pi * hz * t);
+        x += 0.02 * (noise.nextDouble() * 2.0 - 1.0);
+        ring.push (static_cast<float> (drive > 0.0f ? std::tanh (drive * x) / drive : x));
+    }
+}
+
 class BenchReference : public hx::test::EditorFixture
 {
 protected:
-    testing::AssertionResult benchMatches (const char* name)
+    testing::AssertionResult matches (juce::Component& component, const char* name)
     {
-        auto& view = bench();
-        return hx::test::matchesReference (view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f),
+        return hx::test::matchesReference (component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f),
                                            references.getChildFile (juce::String (name) + ".png"));
     }
+
+    testing::AssertionResult benchMatches (const char* name) { return matches (bench(), name); }
 };
 
 TEST_F (BenchReference, FirstStateAtFullSize)
@@ -255,5 +278,42 @@ TEST_F (PresetReference, SaveDialogWithAnError)
     dialog.commit();
     ASSERT_EQ (dialog.getError(), "The preset needs a name.");
     EXPECT_TRUE (benchMatches ("save-dialog-error"));
+}
+} // namespace
+
+namespace
+{
+// The EMPHASIS view: a boosting bell and a high pass on the curve, the musical bank's notches and
+// handle with the pointer over it (its detail box above the curve and the nodes), band 2 selected with
+// its panel open, and the emphasis row on an engaged pair.
+TEST_F (BenchReference, EmphasisWithTwoBandsAndTheMusicalBank)
+{
+    setPlain (processor, "sat_emph_on", 1.0f);
+    setPlain (processor, "sat_eq0_g", 8.0f);
+    setPlain (processor, "sat_eq0_f", 2500.0f);
+    setPlain (processor, "sat_eq1_type", 4.0f); // High Pass
+    setPlain (processor, "sat_eq1_f", 45.0f);
+    setPlain (processor, "sat_mus_on", 1.0f);
+    openEditor();
+    bench().setView (hx::bench::View::emphasis);
+    auto& display = bench().getWell().getDisplay();
+    display.select (1);
+    hx::test::Mouse().move (bench(), bench().getLocalPoint (&display, display.musicalHandle()));
+    EXPECT_TRUE (benchMatches ("bench-emphasis"));
+}
+
+// The analyser of the FOCUS view listening after the saturation, with programme in the rings and the
+// saturation giving crest back: fixed rings and fixed tick times make the traces the same every run.
+TEST_F (BenchReference, FocusAnalyserWithProgramme)
+{
+    fillWithProgramme (processor.inputRing, 0.0f);
+    fillWithProgramme (processor.chain.taps[3].ring, 3.0f);
+    processor.stationCrestBackDb[3] = 3.4f;
+    setPlain (processor, "sat_bypass", 0.0f);
+    openEditor();
+    auto& well = bench().getWell();
+    for (int tick = 1; tick <= 20; ++tick)
+        well.tickAt (tick / 30.0);
+    EXPECT_TRUE (matches (well, "analyser-focus-programme"));
 }
 } // namespace

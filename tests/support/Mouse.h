@@ -61,6 +61,14 @@ public:
         target.mouseUp (event (target, end, start, {}, 1, true));
     }
 
+    /** Moves the pointer over a point with no button held. */
+    void move (juce::Component& root, juce::Point<float> at)
+    {
+        auto& target = targetAt (root, at);
+        const auto local = target.getLocalPoint (&root, at);
+        target.mouseMove (event (target, local, local, {}, 0));
+    }
+
     void wheel (juce::Component& root, juce::Point<float> at, float deltaY)
     {
         auto& target = targetAt (root, at);

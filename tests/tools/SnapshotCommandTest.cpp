@@ -247,12 +247,10 @@ TEST_F (SnapshotCommand, ClicksChooseTheViewBeforeThePicture)
                   { "--click", allSixTab, "--click", shownTab.point (shownTab.left - shownTab.width() / 2) });
     ASSERT_TRUE (back.isValid());
     ASSERT_EQ (back.getBounds(), focus.getBounds());
-    // The same bench and readings; the clicked tabs keep the keyboard focus, outlined around them.
-    // The same bench and readings. Only the tabs differ: the strip keeps the keyboard focus a click
-    // gives it, outlined; the strip is three cells of the tab's width, a pixel or two of outline out.
-    const auto strip = juce::Rectangle<int> (focusTab.left, 0, 3 * focusTab.width(), headerRows).expanded (3, 0);
+    // The same bench and readings, pixel for pixel: a click takes no keyboard focus, so no outline
+    // stays around the clicked tab.
     const auto changed = differenceBounds (back, focus);
-    EXPECT_TRUE (strip.contains (changed)) << "changed " << changed.toString() << ", tabs " << strip.toString();
+    EXPECT_TRUE (changed.isEmpty()) << "changed " << changed.toString();
 }
 
 struct BadClickCase

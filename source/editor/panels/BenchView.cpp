@@ -41,17 +41,19 @@ namespace
 } // namespace
 
 BenchView::BenchView (HalvexAudioProcessor& halvex) :
-    processor (halvex), header (halvex), presetBar (halvex), strip (halvex), plate (halvex), allSix (halvex),
-    footer (halvex), presetBrowser (halvex), saveDialog (halvex)
+    processor (halvex), header (halvex), presetBar (halvex), analyserWell (halvex), strip (halvex), plate (halvex),
+    allSix (halvex), emphasisRow (halvex), footer (halvex), presetBrowser (halvex), saveDialog (halvex)
 {
     // Tab moves through the bench's controls in reading order and stays inside the bench.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setTitle ("Halvex Saturation");
     addAndMakeVisible (header);
     addAndMakeVisible (presetBar);
+    addAndMakeVisible (analyserWell);
     addAndMakeVisible (strip);
     addAndMakeVisible (plate);
     addChildComponent (allSix);
+    addChildComponent (emphasisRow);
     addAndMakeVisible (footer);
     // Over everything else; each shows itself when opened.
     addChildComponent (presetBrowser);
@@ -85,6 +87,8 @@ void BenchView::setView (View chosen)
     plate.setVisible (view == View::focus);
     allSix.setVisible (view == View::allSix);
     strip.setVisible (view != View::allSix);
+    emphasisRow.setVisible (view == View::emphasis);
+    analyserWell.setChromeVisible (view != View::emphasis);
     resized();
     repaint();
     if (onDesignSizeChange)
@@ -97,7 +101,10 @@ void BenchView::setStation (int station)
     strip.setOpen (openStation);
     plate.setStation (openStation);
     allSix.setOpen (openStation);
+    emphasisRow.setStation (openStation);
+    analyserWell.setStation (openStation);
     plate.setNotchCentre (strip.notchCentre());
+    analyserWell.setProbe (openStation + 1); // listening just after the open station
     repaint();
 }
 
@@ -133,6 +140,7 @@ void BenchView::resized()
     presetBar.setBounds (margin, 91, contentWidth, 68);
     presetBrowser.setBounds (getLocalBounds());
     saveDialog.setBounds (getLocalBounds());
+    analyserWell.setBounds (margin, 177, contentWidth, well);
 
     int base = 0;
     if (view == View::allSix)
@@ -150,7 +158,10 @@ void BenchView::resized()
             base = well + DetailPlate::designHeight() + 368;
         }
         else
+        {
+            emphasisRow.setBounds (margin, well + 372, contentWidth, emphasisRowHeight());
             base = well + emphasisRowHeight() + 372;
+        }
     }
     footer.setBounds (margin, base + 14, contentWidth, footer.designHeight());
 }

@@ -4,7 +4,9 @@
 #include "../presets/PresetBrowser.h"
 #include "../presets/SavePresetDialog.h"
 #include "AllSixView.h"
+#include "AnalyserWell.h"
 #include "DetailPlate.h"
+#include "EmphasisRow.h"
 #include "FooterBar.h"
 #include "HeaderBar.h"
 #include "StationStrip.h"
@@ -17,9 +19,9 @@ namespace hx::bench
 {
 /** The whole bench: owns every panel, lays them out in one column for the current view (FOCUS, ALL
     SIX, EMPHASIS), keeps them on the same open station and, on each of the editor's 20 Hz ticks,
-    hands them the processor's fresh figures. Its design size depends on the view and the footer;
-    the editor scales it to the window. The preset browser and the save dialog cover the whole bench
-    when open. The places of panels still to come stay plain bench paper.
+    hands them the processor's fresh figures (the analyser well and its EQ display poll at 30 Hz on
+    their own). Its design size depends on the view and the footer; the editor scales it to the
+    window. The preset browser and the save dialog cover the whole bench when open.
     Message thread only. */
 class BenchView : public juce::Component
 {
@@ -46,6 +48,8 @@ public:
     StationStrip& getStrip() { return strip; }
     DetailPlate& getPlate() { return plate; }
     AllSixView& getAllSix() { return allSix; }
+    AnalyserWell& getWell() { return analyserWell; }
+    EmphasisRow& getEmphasisRow() { return emphasisRow; }
     FooterBar& getFooter() { return footer; }
     PresetBar& getPresetBar() { return presetBar; }
     PresetBrowser& getPresetBrowser() { return presetBrowser; }
@@ -60,9 +64,11 @@ private:
     int openStation = 3;
     HeaderBar header;
     PresetBar presetBar;
+    AnalyserWell analyserWell;
     StationStrip strip;
     DetailPlate plate;
     AllSixView allSix;
+    EmphasisRow emphasisRow;
     FooterBar footer;
     PresetBrowser presetBrowser;
     SavePresetDialog saveDialog;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The EQ display's own colours, shared with the band panel that floats over it. */
+namespace eqstyle
+{
+/** Body of nodes and handle, fill of the detail boxes and the band panel, ink on filled nodes. */
+inline const juce::Colour kWell { 0xff17160f };
+/** The 0 dB line. */
+inline const juce::Colour kZeroLn { 0xff6d6752 };
+/** Bands that are never restored (High Pass, Low Pass) and the musical bank. */
+inline const juce::Colour kNoInv { 0xffab9db4 };
+/** The axis label. */
+inline const juce::Colour kDim { 0x99efe9d8 };
+/** The legend. */
+inline const juce::Colour kFaint { 0x66efe9d8 };
+/** The band panel's delete button. */
+inline const juce::Colour kDelete { 0xffd4574f };
+} // namespace eqstyle
