@@ -2,6 +2,7 @@
 #include "PresetLookup.h"
 #include "Session.h"
 #include "bundle/BundleFixture.h"
+#include "support/SampleCompare.h"
 
 #include <functional>
 
@@ -35,16 +36,6 @@ Render renderDemo (hx::test::HostedPlugin& hosted, const std::function<void (int
         result.latencyAfterBlock.push_back (instance.getLatencySamples());
     }
     return result;
-}
-
-/** The first sample where two renders differ, or -1. */
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            if (a.getSample (channel, i) != b.getSample (channel, i))
-                return i;
-    return -1;
 }
 
 struct SettingsCase
@@ -92,7 +83,8 @@ TEST_P (RepeatableRender, ExportsAreBitIdentical)
         ASSERT_TRUE (first && second);
 
         const auto reference = renderDemo (*first).audio;
-        EXPECT_EQ (firstDifference (renderDemo (*second).audio, reference), -1) << settings.name << ", fresh instance";
+        EXPECT_TRUE (hx::test::identical (renderDemo (*second).audio, reference))
+            << settings.name << ", fresh instance";
 
         // What a host does before a new export: a VST3 host resets the plug-in; an LV2 host has only
         // deactivation and activation (which JUCE's LV2 hosting carries out as a new preparation).
@@ -100,7 +92,7 @@ TEST_P (RepeatableRender, ExportsAreBitIdentical)
             first->instance().reset();
         else
             hx::render::prepareOffline (first->instance(), sampleRate, blockSize);
-        EXPECT_EQ (firstDifference (renderDemo (*first).audio, reference), -1) << settings.name << ", second export";
+        EXPECT_TRUE (hx::test::identical (renderDemo (*first).audio, reference)) << settings.name << ", second export";
     }
 }
 
@@ -148,13 +140,14 @@ TEST (RepeatableRenderAutomation, FactorAndClassLandAtTheirBlockInBothFormats)
     EXPECT_EQ (lv2.latencyAfterBlock[changeBlock - 1], 144) << "Normal's 3 ms floor";
     EXPECT_EQ (lv2.latencyAfterBlock[changeBlock], 480) << "Mastering's 10 ms floor, from the block of the change";
     for (size_t i = 1; i < renders.size(); ++i)
-        EXPECT_EQ (firstDifference (renders[i].audio, lv2.audio), -1) << "render " << i;
+        EXPECT_TRUE (hx::test::identical (renders[i].audio, lv2.audio)) << "render " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats,
                           RepeatableRender,
                           testing::Values (PluginFormat::vst3, PluginFormat::lv2),
-                          [] (const auto& formatInfo) { return formatInfo.param == PluginFormat::vst3 ? "Vst3" : "Lv2"; });
+                          [] (const auto& formatInfo)
+                          { return formatInfo.param == PluginFormat::vst3 ? "Vst3" : "Lv2"; });
 
 // A project restored with 16x and Mastering: the host reads their latency as soon as it has
 // prepared the plug-in, without waiting for anything.

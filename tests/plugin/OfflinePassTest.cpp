@@ -1,4 +1,5 @@
 #include "plugin/HalvexAudioProcessor.h"
+#include "support/SampleCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,6 @@ juce::AudioBuffer<float> render (HalvexAudioProcessor& processor, const juce::Au
     return output;
 }
 
-/** The first sample where two renders differ, or -1. */
-int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int i = 0; i < a.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            if (a.getSample (channel, i) != b.getSample (channel, i))
-                return i;
-    return -1;
-}
-
 struct PassCase
 {
     const char* name;
@@ -71,8 +62,10 @@ TEST (OfflinePass, SecondPassInTheSameInstanceEqualsTheFirst)
     const auto reset = [] (HalvexAudioProcessor& p) { p.reset(); };
     const auto prepare = [] (HalvexAudioProcessor& p) { p.prepareToPlay (sampleRate, blockSize); };
     const PassCase cases[] {
-        { "Auto (Static), reset", 1.0f, reset },       { "Auto (Static), prepared again", 1.0f, prepare },
-        { "Live Peak Match, reset", 2.0f, reset },     { "Live Peak Match, prepared again", 2.0f, prepare },
+        { "Auto (Static), reset", 1.0f, reset },
+        { "Auto (Static), prepared again", 1.0f, prepare },
+        { "Live Peak Match, reset", 2.0f, reset },
+        { "Live Peak Match, prepared again", 2.0f, prepare },
         { "Off, reset", 0.0f, reset },
     };
 
@@ -91,7 +84,7 @@ TEST (OfflinePass, SecondPassInTheSameInstanceEqualsTheFirst)
         }
         c.betweenPasses (processor);
         const auto second = render (processor, input);
-        EXPECT_EQ (firstDifference (first, second), -1) << c.name;
+        EXPECT_TRUE (hx::test::identical (first, second)) << c.name;
     }
 }
 
@@ -112,7 +105,7 @@ TEST (OfflinePass, SwitchingToOfflineStartsAFreshPass)
     played.refreshAutoGainTrim(); // the timer heard the programme
     render (played, input);
     played.setNonRealtime (true);
-    EXPECT_EQ (firstDifference (render (played, input), expected), -1);
+    EXPECT_TRUE (hx::test::identical (render (played, input), expected));
 }
 
 // The first block after preparing already carries the trim the timer settles on once it has heard
@@ -164,7 +157,7 @@ TEST (OfflinePass, FirstBlockAfterPreparingIsAlreadyTrimmed)
 TEST (OfflinePass, PreparingAfterARestoreRunsTheRestoredFactorAndClass)
 {
     HalvexAudioProcessor saved;
-    set (saved, "os_factor", 4.0f); // 16x
+    set (saved, "os_factor", 4.0f);     // 16x
     set (saved, "latency_class", 2.0f); // Mastering
     juce::MemoryBlock state;
     saved.getStateInformation (state);
