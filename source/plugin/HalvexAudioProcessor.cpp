@@ -1,5 +1,6 @@
 #include "HalvexAudioProcessor.h"
 
+#include "ExactStateValues.h"
 #include "PushMacro.h"
 #include "engine/CanonicalOrder.h"
 #include "parameters/ParameterLayout.h"
@@ -335,6 +336,7 @@ void HalvexAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     apvts.replaceState (state);
+    hx::reportStateValuesExactly (apvts);
     presetManager.adoptLoadedState();
 }
 
