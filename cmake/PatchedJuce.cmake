@@ -38,6 +38,11 @@ function(hx_make_patched_juce)
     foreach(module IN LISTS HX_PATCHED_JUCE_MODULES)
         file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${HX_PATCHED_JUCE_DIR}")
     endforeach()
+    # The copy keeps the installed files' old times, so a file that a patch no longer changes would
+    # look older than the objects built from its patched version, which would never be rebuilt.
+    # Every file of a new copy is newer than anything built before.
+    file(GLOB_RECURSE copied "${HX_PATCHED_JUCE_DIR}/*")
+    file(TOUCH ${copied})
     foreach(patch_file IN LISTS HX_JUCE_PATCHES)
         execute_process(
             COMMAND "${HX_PATCH_PROGRAM}" -p1 --forward --batch --input "${patch_file}"

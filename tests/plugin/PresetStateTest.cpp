@@ -1,4 +1,6 @@
+#include "parameters/ParameterDefinitions.h"
 #include "plugin/HalvexAudioProcessor.h"
+#include "presets/PresetExpansion.h"
 #include "presets/PresetTable.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,51 @@ TEST (PresetState, HostileStateBlobsChangeNothing)
     }
     processor.setStateInformation (nullptr, 64);
     EXPECT_EQ (parameterValues (processor), before);
+}
+
+/** Sets every switch to a raw value a host may leave it at (below 0.5 is off, above is on): the
+    framework keeps a switch's raw value as it came. Returns the raw values, in host order. */
+std::vector<float> leaveSwitchesAtRawValues (HalvexAudioProcessor& processor)
+{
+    int index = 0;
+    for (auto* parameter : processor.getParameters())
+        if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+            parameter->setValueNotifyingHost (++index % 2 == 0 ? 0.152f : 0.848f);
+    return parameterValues (processor);
+}
+
+// A host shows and automates the raw value it reads back, so after a restore every parameter must
+// read exactly its restored value, whatever raw value a host left a switch at.
+TEST (PresetState, SwitchesReadBackExactlyAfterARestore)
+{
+    HalvexAudioProcessor processor;
+    processor.apvts.getParameter ("clip_bypass")->setValueNotifyingHost (0.0f);
+    processor.apvts.getParameter ("delta")->setValueNotifyingHost (1.0f);
+    const auto saved = parameterValues (processor);
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+
+    ASSERT_NE (leaveSwitchesAtRawValues (processor), saved);
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_EQ (parameterValues (processor), saved);
+    EXPECT_FALSE (processor.presetManager.modified());
+}
+
+// A preset load sets every parameter a preset touches exactly; the session's own switches (bypass,
+// delta) keep whatever value they had, as every session parameter does.
+TEST (PresetState, SwitchesReadBackExactlyAfterAPresetLoad)
+{
+    HalvexAudioProcessor reference, processor;
+    reference.presetManager.loadFactory (112);
+    const auto expected = parameterValues (reference);
+
+    const auto raw = leaveSwitchesAtRawValues (processor);
+    processor.presetManager.loadFactory (112);
+    const auto loaded = parameterValues (processor);
+    const auto& definitions = hx::parameterDefinitions();
+    for (size_t i = 0; i < definitions.size(); ++i)
+        EXPECT_EQ (loaded[i], hx::presets::isExcludedFromPresets (definitions[i].id) ? raw[i] : expected[i])
+            << definitions[i].id;
 }
 
 /** Runs one audio block from inside a parameter change, as an audio thread may at any moment. */
