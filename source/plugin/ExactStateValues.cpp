@@ -2,22 +2,14 @@
 
 namespace hx
 {
-void reportStateValuesExactly (juce::AudioProcessorValueTreeState& apvts)
+void reportStateValuesExactly (juce::AudioProcessor& processor)
 {
-    for (auto* parameter : apvts.processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
-            continue;
-
-        // The tree's value, which the framework mirrors in the parameter's raw plain value.
-        const auto* plain = apvts.getRawParameterValue (ranged->paramID);
-        if (plain == nullptr)
-            continue;
-
-        const auto exact = ranged->convertTo0to1 (plain->load());
-        if (ranged->getValue() != exact)
-            ranged->setValueNotifyingHost (exact);
-    }
+    for (auto* parameter : processor.getParameters())
+        if (const auto* toggle = dynamic_cast<const juce::AudioParameterBool*> (parameter))
+        {
+            const auto exact = toggle->get() ? 1.0f : 0.0f;
+            if (parameter->getValue() != exact)
+                parameter->setValueNotifyingHost (exact);
+        }
 }
 } // namespace hx

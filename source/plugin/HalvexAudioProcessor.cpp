@@ -336,7 +336,7 @@ void HalvexAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     apvts.replaceState (state);
-    hx::reportStateValuesExactly (apvts);
+    hx::reportStateValuesExactly (*this);
     presetManager.adoptLoadedState();
 }
 
