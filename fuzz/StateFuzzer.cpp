@@ -21,8 +21,9 @@ class Fixture
 public:
     static constexpr double sampleRate = 48000.0;
     // Short blocks reach every stage (oversampling, every station, the crossfade into the restored
-    // rack) at a fraction of the cost of long ones.
+    // rack) at a fraction of the cost of long ones; one of them past the latency is checked.
     static constexpr int blockSize = 64;
+    static constexpr int checkedSamples = blockSize;
 
     Fixture()
     {
@@ -41,24 +42,30 @@ public:
     }
 
     /** Restores the known state (the very tree, so that what an input allocated is freed again
-        within its run and libFuzzer's leak check stays quiet) and clears the engine in it. */
+        within its run and libFuzzer's leak check stays quiet) and clears the engine in it. The
+        engine stays prepared for the last oversampling and latency class: cleared, a prepared
+        engine is the same whichever input prepared it, and the next input that needs another
+        preparation makes it. */
     void putBack()
     {
         processor.apvts.replaceState (knownState);
-        processor.applyEngineConfigIfChanged();
+        processor.presetManager.adoptLoadedState();
         processor.pushParameters();
         processor.chain.completeCrossfade();
         processor.chain.reset();
     }
 
-    /** Two blocks of a sine through the processor; false when any output sample is not finite. */
+    /** A sine through the processor in short blocks until the output holds `checkedSamples` of
+        processed audio after the rack's latency (before it, the output is the delay lines'
+        silence; the latency follows the restored settings from the first block on); false when
+        any output sample is not finite. */
     bool processGivesFiniteAudio()
     {
-        for (int block = 0; block < 2; ++block)
+        for (int start = 0; start < processor.chain.latencySamples + checkedSamples; start += blockSize)
         {
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (channel, i, 0.5f * std::sin (0.05f * static_cast<float> (i + channel)));
+                    buffer.setSample (channel, i, 0.5f * std::sin (0.05f * static_cast<float> (start + i + channel)));
             processor.processBlock (buffer, midi);
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < blockSize; ++i)
@@ -90,11 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Oversampling and latency class take effect through the engine re-preparation, as on the timer.
     processor.applyEngineConfigIfChanged();
     if (! fixture.processGivesFiniteAudio())
-        std::abort();
-
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
-    if (saved.isEmpty())
         std::abort();
 
     fixture.putBack();

@@ -128,6 +128,28 @@ TEST (PresetState, SwitchesReadBackExactlyAfterAPresetLoad)
             << definitions[i].id;
 }
 
+// A state's numbers are read as plain numbers. The framework's own reader overflows an integer on
+// an exponent of ten digits (undefined behaviour the state fuzzer found; the sanitizer builds run
+// this test); such a value, one beyond a float and one with a unit fall back to their defaults.
+TEST (PresetState, StateNumbersAreReadPlainly)
+{
+    HalvexAudioProcessor processor;
+    const auto blob = stateBlob (R"(<Halvex designPeakDb="-6e99999999999" editorScale="1e10000000000">)"
+                                 R"(<PARAM id="sat_drive" value="1e10000000000"/>)"
+                                 R"(<PARAM id="clip_drive" value="1e300"/>)"
+                                 R"(<PARAM id="lim_ceiling" value="-3dB"/>)"
+                                 R"(<PARAM id="up_mix" value=" 42.5 "/></Halvex>)");
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+    const auto plain = [&] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
+    EXPECT_EQ (plain ("sat_drive"), 0.0f);
+    EXPECT_EQ (plain ("clip_drive"), 0.0f);
+    EXPECT_EQ (plain ("lim_ceiling"), -1.0f);
+    EXPECT_EQ (plain ("up_mix"), 42.5f);
+    EXPECT_EQ (processor.presetManager.designPeakDb(), -10.0f);
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("editorScale"));
+}
+
 /** Runs one audio block from inside a parameter change, as an audio thread may at any moment. */
 struct BlockInsideAChange : juce::AudioProcessorParameter::Listener
 {
