@@ -6,7 +6,9 @@
 
 // A host may hand setStateInformation anything: a blob from another version or product, a truncated
 // file, random bytes. Whatever it restores, the next blocks must process without a crash or a
-// sanitizer report, and produce finite audio; the state it leaves must save again.
+// sanitizer report, and produce finite audio. (Saving the restored state again is left to the
+// state tests: it writes the tree the restore built with the same code as any other, and would cost
+// as much as the rest of an accepted input.)
 //
 // One processor serves every input (building one costs more than most inputs) and is put back to
 // the same known state after each: every station engaged, the rest at its defaults, the engine
