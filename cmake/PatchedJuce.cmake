@@ -1,20 +1,25 @@
-# The plug-in is compiled against a copy of Debian's juce_audio_processors module with the patches in
-# cmake/patches applied (each file says what it mends and why). The copy is made at configure time in
-# the build tree and made again whenever a patch changes; the installed modules are never touched.
+# The plug-in is compiled against a copy of Debian's juce_audio_processors and juce_audio_plugin_client
+# modules with the patches in cmake/patches applied in order (each file says what it mends and why).
+# The copy is made at configure time in the build tree and made again whenever a patch changes; the
+# installed modules are never touched.
 #
-# Only the module's headers matter here: hx_juce still compiles the module from the installed sources,
-# and the mended code lives in headers that only the plug-in's format wrappers include. Putting the
-# copy first on the plug-in's include path makes every <juce_audio_processors/...> include of the
-# plug-in and its wrappers resolve to the copy, so no file is ever seen from both places.
+# Of juce_audio_processors only the headers matter: hx_juce still compiles the module from the
+# installed sources, and the mended code lives in headers that only the plug-in's format wrappers
+# include. Putting the copy first on the plug-in's include path makes every <juce_audio_processors/...>
+# and <juce_audio_plugin_client/...> include of the plug-in and its wrappers resolve to the copy, so no
+# file is ever seen from both places. The LV2 wrapper is a source file of its own, which the LV2 target
+# compiles from the copy instead of the installed module.
 
 set(HX_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
-set(HX_JUCE_PATCHES "${CMAKE_SOURCE_DIR}/cmake/patches/juce-vst3-input-mapping.patch")
+set(HX_JUCE_PATCHES
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-vst3-input-mapping.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-notify-values.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-enabled-port.patch")
+set(HX_PATCHED_JUCE_MODULES juce_audio_processors juce_audio_plugin_client)
 
 function(hx_make_patched_juce)
     find_program(HX_PATCH_PROGRAM patch REQUIRED)
-    set(module "${JUCE_MODULES_DIR}/juce_audio_processors")
-
-    set(fingerprint "${module}")
+    set(fingerprint "${JUCE_MODULES_DIR};${HX_PATCHED_JUCE_MODULES}")
     foreach(patch_file IN LISTS HX_JUCE_PATCHES)
         file(SHA256 "${patch_file}" patch_hash)
         string(APPEND fingerprint ";${patch_hash}")
@@ -30,7 +35,14 @@ function(hx_make_patched_juce)
     endif()
 
     file(REMOVE_RECURSE "${HX_PATCHED_JUCE_DIR}")
-    file(COPY "${module}" DESTINATION "${HX_PATCHED_JUCE_DIR}")
+    foreach(module IN LISTS HX_PATCHED_JUCE_MODULES)
+        file(COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${HX_PATCHED_JUCE_DIR}")
+    endforeach()
+    # The copy keeps the installed files' old times, so a file that a patch no longer changes would
+    # look older than the objects built from its patched version, which would never be rebuilt.
+    # Every file of a new copy is newer than anything built before.
+    file(GLOB_RECURSE copied "${HX_PATCHED_JUCE_DIR}/*")
+    file(TOUCH ${copied})
     foreach(patch_file IN LISTS HX_JUCE_PATCHES)
         execute_process(
             COMMAND "${HX_PATCH_PROGRAM}" -p1 --forward --batch --input "${patch_file}"
@@ -39,7 +51,7 @@ function(hx_make_patched_juce)
             OUTPUT_VARIABLE output
             ERROR_VARIABLE output)
         if(NOT result EQUAL 0)
-            message(FATAL_ERROR "Could not apply ${patch_file} to ${module}:\n${output}")
+            message(FATAL_ERROR "Could not apply ${patch_file} to the modules in ${JUCE_MODULES_DIR}:\n${output}")
         endif()
     endforeach()
     file(WRITE "${stamp}" "${fingerprint}")
@@ -47,7 +59,22 @@ endfunction()
 
 hx_make_patched_juce()
 
-# The plug-in's shared code and, through it, every format wrapper see the patched module first.
+# The LV2 wrapper targets compile the plug-in client's LV2 source from the copy; that source includes
+# the wrapper itself by a relative path, so the patched wrapper is the one compiled.
+function(hx_compile_patched_lv2_wrapper)
+    get_target_property(sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
+    set(installed "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
+    if(NOT installed IN_LIST sources)
+        message(FATAL_ERROR "The LV2 plug-in client does not compile ${installed}; the patched wrapper cannot replace it")
+    endif()
+    list(TRANSFORM sources REPLACE "^${installed}$"
+         "${HX_PATCHED_JUCE_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
+    set_target_properties(juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
+
+hx_compile_patched_lv2_wrapper()
+
+# The plug-in's shared code and, through it, every format wrapper see the patched modules first.
 function(hx_use_patched_juce target)
     target_include_directories(${target} BEFORE PRIVATE "${HX_PATCHED_JUCE_DIR}")
 endfunction()

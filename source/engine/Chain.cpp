@@ -93,10 +93,8 @@ void Chain::prepare (double newSampleRate, int newBlockSize, int numChannels)
 
     fadeLength = static_cast<int> (osFactor * (sampleRate * crossfadeSeconds));
 
-    // A re-preparation in the middle of a crossfade completes it: the set holding the newest order
-    // becomes the one heard, so the rack never falls back to an order the user already left.
-    if (fadePos >= 0)
-        activeSet = 1 - activeSet;
+    // A re-preparation in the middle of a crossfade completes it (reset below ends the fade).
+    completeCrossfade();
 
     if (altBuffer.getNumSamples() != osFactor * blockSize + 8)
         altBuffer.setSize (2, osFactor * blockSize + 8);
@@ -111,6 +109,14 @@ void Chain::prepare (double newSampleRate, int newBlockSize, int numChannels)
     rackEqFresh.fill (true);
     recomputeLatency();
     reset();
+}
+
+void Chain::completeCrossfade() noexcept
+{
+    // While fading, the set being faded in is the other one (see setConfig).
+    if (fadePos >= 0)
+        activeSet = 1 - activeSet;
+    fadePos = -1;
 }
 
 void Chain::reset() noexcept

@@ -38,6 +38,9 @@ public:
 
     void prepare (double newSampleRate, int newBlockSize, int numChannels);
     void reset() noexcept;
+    /** Ends a running crossfade at once: the set holding the newest order becomes the one heard, so
+        the rack never falls back to an order it already left. */
+    void completeCrossfade() noexcept;
     void setLatencyClass (LatencyClass newClass);
     /** Asks for an oversampling factor; the latency class and the sample rate may cap it. */
     void setOsFactor (int factor);

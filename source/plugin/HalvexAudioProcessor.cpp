@@ -1,6 +1,8 @@
 #include "HalvexAudioProcessor.h"
 
+#include "ExactStateValues.h"
 #include "PushMacro.h"
+#include "StateNumbers.h"
 #include "engine/CanonicalOrder.h"
 #include "parameters/ParameterLayout.h"
 #include "presets/BoundedXml.h"
@@ -404,11 +406,14 @@ void HalvexAudioProcessor::setStateInformation (const void* data, int sizeInByte
         return;
 
     // Every stored version loads the same way; a state from before the version stamp is accepted.
-    const auto state = juce::ValueTree::fromXml (*xml);
+    auto state = juce::ValueTree::fromXml (*xml);
     if (! state.isValid() || ! holdsParameterValues (state))
         return;
 
+    hx::readStateNumbersPlainly (state);
+
     apvts.replaceState (state);
+    hx::reportStateValuesExactly (*this);
     presetManager.adoptLoadedState();
 }
 

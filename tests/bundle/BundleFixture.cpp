@@ -17,6 +17,14 @@ void HostedPlugin::setNeutral()
     set ("os_factor=0");
 }
 
+void HostedPlugin::leaveSwitchesAtRawValues()
+{
+    const auto& definitions = parameterDefinitions();
+    for (size_t i = 0; i < definitions.size(); ++i)
+        if (definitions[i].kind == ParameterKind::boolean)
+            parameters->parameter (static_cast<int> (i))->setValueNotifyingHost (i % 2 == 0 ? 0.152f : 0.848f);
+}
+
 std::vector<float> HostedPlugin::values() const
 {
     std::vector<float> result;
@@ -77,6 +85,15 @@ juce::AudioBuffer<float> processInBlocks (juce::AudioPluginInstance& instance,
     return output;
 }
 
+void expectDelayedCopy (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int latency)
+{
+    ASSERT_GE (latency, 0);
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        for (int i = latency; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i - latency), 1e-6f)
+                << "channel " << channel << ", sample " << i << ", latency " << latency;
+}
+
 namespace
 {
     juce::XmlElement* componentState (juce::XmlElement& hostState)
@@ -85,25 +102,12 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> pluginStateInside (const juce::MemoryBlock& vst3HostState)
-{
-    auto hostState =
-        juce::AudioProcessor::getXmlFromBinary (vst3HostState.getData(), static_cast<int> (vst3HostState.getSize()));
-    if (hostState == nullptr || componentState (*hostState) == nullptr)
-        return nullptr;
-
-    juce::MemoryBlock component;
-    component.fromBase64Encoding (componentState (*hostState)->getAllSubText());
-    // The plug-in's own binary XML comes first; the wrapper's private data after it is ignored.
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), static_cast<int> (component.getSize()));
-}
-
 juce::MemoryBlock withPluginStateEdited (const juce::MemoryBlock& vst3HostState,
                                          const std::function<void (juce::XmlElement&)>& edit)
 {
     auto hostState =
         juce::AudioProcessor::getXmlFromBinary (vst3HostState.getData(), static_cast<int> (vst3HostState.getSize()));
-    auto pluginState = pluginStateInside (vst3HostState);
+    auto pluginState = render::pluginStateInside (render::PluginFormat::vst3, vst3HostState);
     if (hostState == nullptr || pluginState == nullptr)
         return {};
 

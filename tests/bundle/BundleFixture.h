@@ -2,6 +2,7 @@
 
 #include "HostedParameters.h"
 #include "PluginLoader.h"
+#include "PluginState.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,10 @@ struct HostedPlugin
     /** Every station bypassed at 1x in the Live class with no automatic gain: a pure delay. */
     void setNeutral();
 
+    /** Sets every switch to a raw value a host may leave it at (below 0.5 is off, above on), as a
+        normalised value through the host. */
+    void leaveSwitchesAtRawValues();
+
     /** The 323 normalised values in table order. */
     std::vector<float> values() const;
 };
@@ -36,11 +41,12 @@ juce::AudioBuffer<float> processInBlocks (juce::AudioPluginInstance& instance,
                                           const juce::AudioBuffer<float>& input,
                                           int blockSize);
 
+/** Expects the output to be the input delayed by `latency` samples (-120 dB), every channel and
+    sample from `latency` on; the first mismatch fails the test with its place and both values. */
+void expectDelayedCopy (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int latency);
+
 /** A VST3 host's state blob with the plug-in's own state inside it edited; empty when the blob
     holds no state of the plug-in. */
 juce::MemoryBlock withPluginStateEdited (const juce::MemoryBlock& vst3HostState,
                                          const std::function<void (juce::XmlElement&)>& edit);
-
-/** The plug-in's own state XML inside a VST3 host's state blob. */
-std::unique_ptr<juce::XmlElement> pluginStateInside (const juce::MemoryBlock& vst3HostState);
 } // namespace hx::test

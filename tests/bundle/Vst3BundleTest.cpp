@@ -145,7 +145,7 @@ TEST_P (Vst3BundleState, ChangedInstanceRestoresInFreshOne)
 
     juce::MemoryBlock state;
     hosted->instance().getStateInformation (state);
-    const auto pluginState = hx::test::pluginStateInside (state);
+    const auto pluginState = hx::render::pluginStateInside (PluginFormat::vst3, state);
     ASSERT_NE (pluginState, nullptr);
     EXPECT_EQ (pluginState->getIntAttribute ("schemaVersion"), 1);
 
@@ -154,7 +154,7 @@ TEST_P (Vst3BundleState, ChangedInstanceRestoresInFreshOne)
         state = hx::test::withPluginStateEdited (state,
                                                  [] (juce::XmlElement& plugin)
                                                  { plugin.removeAttribute ("schemaVersion"); });
-        ASSERT_FALSE (hx::test::pluginStateInside (state)->hasAttribute ("schemaVersion"));
+        ASSERT_FALSE (hx::render::pluginStateInside (PluginFormat::vst3, state)->hasAttribute ("schemaVersion"));
     }
 
     auto fresh = hx::test::loadBundle (PluginFormat::vst3);
@@ -169,6 +169,25 @@ TEST_P (Vst3BundleState, ChangedInstanceRestoresInFreshOne)
 }
 
 INSTANTIATE_TEST_SUITE_P (WithAndWithoutSchemaVersion, Vst3BundleState, testing::Bool());
+
+// A host shows and automates the raw value it reads back: after a restore every parameter reads
+// exactly its saved value, whatever raw value the host had left a switch at (0.152 is off, but a
+// restore of "off" must read 0).
+TEST_F (Vst3Bundle, SwitchesReadBackExactlyAfterARestore)
+{
+    hosted->set ("clip_bypass=0");
+    hosted->set ("delta=1");
+    juce::MemoryBlock state;
+    hosted->instance().getStateInformation (state);
+    const auto saved = hosted->values();
+
+    hosted->leaveSwitchesAtRawValues();
+    ASSERT_NE (hosted->values(), saved);
+    hosted->instance().setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const auto restored = hosted->values();
+    for (size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ (restored[i], saved[i]) << hx::parameterDefinitions()[i].id;
+}
 
 // A project saved with a factory preset loaded: the preset's values and the identity the preset
 // manager stamped into the plug-in's state travel with the host's blob into a fresh instance.
@@ -198,7 +217,7 @@ TEST_F (Vst3Bundle, ProjectKeepsTheLoadedFactoryPreset)
 
     juce::MemoryBlock reopened;
     fresh->instance().getStateInformation (reopened);
-    const auto state = hx::test::pluginStateInside (reopened);
+    const auto state = hx::render::pluginStateInside (PluginFormat::vst3, reopened);
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getStringAttribute ("presetName"), "Bass Note E1");
     EXPECT_EQ (state->getStringAttribute ("presetCategory"), "Emphasis EQ");
@@ -222,11 +241,7 @@ TEST_F (Vst3Bundle, NeutralSettingsPassAudioThrough)
 
     const auto input = hx::test::programme (2, 48000);
     const auto output = hx::test::processInBlocks (instance, input, 512);
-
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = latency; i < input.getNumSamples(); ++i)
-            ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i - latency), 1e-6f) // -120 dB
-                << "channel " << channel << ", sample " << i << ", latency " << latency;
+    hx::test::expectDelayedCopy (input, output, latency);
 }
 
 // The classes' floors decide the figure at 48 kHz: 3 ms (144 samples) for Normal and 10 ms (480)

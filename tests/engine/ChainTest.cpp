@@ -374,6 +374,29 @@ TEST (Chain, OrderAndBackWithinTheFadeEndsInTheFirstOrder)
     EXPECT_EQ (harness.chain.configs[static_cast<size_t> (harness.chain.activeSet)], original);
 }
 
+// Completing a fade at once (as a re-preparation does) keeps the newest order, also when the fade
+// had turned around.
+TEST (Chain, CompletingACrossfadeKeepsTheNewestOrder)
+{
+    for (const auto turnedAround : { false, true })
+    {
+        ChainHarness harness (48000.0, 64, LatencyClass::Live, 1);
+        const auto original = harness.chain.configs[0];
+        auto moved = original;
+        std::swap (moved.order[0], moved.order[5]);
+
+        harness.chain.setConfig (moved);
+        harness.run (std::vector<float> (320, 0.1f), 64);
+        if (turnedAround)
+            harness.chain.setConfig (original);
+        harness.chain.completeCrossfade();
+
+        EXPECT_EQ (harness.chain.fadePos, -1) << turnedAround;
+        EXPECT_EQ (harness.chain.configs[static_cast<size_t> (harness.chain.activeSet)], turnedAround ? original : moved)
+            << turnedAround;
+    }
+}
+
 TEST (Chain, ThirdOrderWithinTheFadeWins)
 {
     ChainHarness harness (48000.0, 64, LatencyClass::Live, 1);

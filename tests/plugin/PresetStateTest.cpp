@@ -1,4 +1,6 @@
+#include "parameters/ParameterDefinitions.h"
 #include "plugin/HalvexAudioProcessor.h"
+#include "presets/PresetExpansion.h"
 #include "presets/PresetTable.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,73 @@ TEST (PresetState, HostileStateBlobsChangeNothing)
     }
     processor.setStateInformation (nullptr, 64);
     EXPECT_EQ (parameterValues (processor), before);
+}
+
+/** Sets every switch to a raw value a host may leave it at (below 0.5 is off, above is on): the
+    framework keeps a switch's raw value as it came. Returns the raw values, in host order. */
+std::vector<float> leaveSwitchesAtRawValues (HalvexAudioProcessor& processor)
+{
+    int index = 0;
+    for (auto* parameter : processor.getParameters())
+        if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
+            parameter->setValueNotifyingHost (++index % 2 == 0 ? 0.152f : 0.848f);
+    return parameterValues (processor);
+}
+
+// A host shows and automates the raw value it reads back, so after a restore every parameter must
+// read exactly its restored value, whatever raw value a host left a switch at.
+TEST (PresetState, SwitchesReadBackExactlyAfterARestore)
+{
+    HalvexAudioProcessor processor;
+    processor.apvts.getParameter ("clip_bypass")->setValueNotifyingHost (0.0f);
+    processor.apvts.getParameter ("delta")->setValueNotifyingHost (1.0f);
+    const auto saved = parameterValues (processor);
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+
+    ASSERT_NE (leaveSwitchesAtRawValues (processor), saved);
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_EQ (parameterValues (processor), saved);
+    EXPECT_FALSE (processor.presetManager.modified());
+}
+
+// A preset load sets every parameter a preset touches exactly; the session's own switches (bypass,
+// delta) keep whatever value they had, as every session parameter does.
+TEST (PresetState, SwitchesReadBackExactlyAfterAPresetLoad)
+{
+    HalvexAudioProcessor reference, processor;
+    reference.presetManager.loadFactory (112);
+    const auto expected = parameterValues (reference);
+
+    const auto raw = leaveSwitchesAtRawValues (processor);
+    processor.presetManager.loadFactory (112);
+    const auto loaded = parameterValues (processor);
+    const auto& definitions = hx::parameterDefinitions();
+    for (size_t i = 0; i < definitions.size(); ++i)
+        EXPECT_EQ (loaded[i], hx::presets::isExcludedFromPresets (definitions[i].id) ? raw[i] : expected[i])
+            << definitions[i].id;
+}
+
+// A state's numbers are read as plain numbers. The framework's own reader overflows an integer on
+// an exponent of ten digits (undefined behaviour the state fuzzer found; the sanitizer builds run
+// this test); such a value, one beyond a float and one with a unit fall back to their defaults.
+TEST (PresetState, StateNumbersAreReadPlainly)
+{
+    HalvexAudioProcessor processor;
+    const auto blob = stateBlob (R"(<Halvex designPeakDb="-6e99999999999" editorScale="1e10000000000">)"
+                                 R"(<PARAM id="sat_drive" value="1e10000000000"/>)"
+                                 R"(<PARAM id="clip_drive" value="1e300"/>)"
+                                 R"(<PARAM id="lim_ceiling" value="-3dB"/>)"
+                                 R"(<PARAM id="up_mix" value=" 42.5 "/></Halvex>)");
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+
+    const auto plain = [&] (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); };
+    EXPECT_EQ (plain ("sat_drive"), 0.0f);
+    EXPECT_EQ (plain ("clip_drive"), 0.0f);
+    EXPECT_EQ (plain ("lim_ceiling"), -1.0f);
+    EXPECT_EQ (plain ("up_mix"), 42.5f);
+    EXPECT_EQ (processor.presetManager.designPeakDb(), -10.0f);
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("editorScale"));
 }
 
 /** Runs one audio block from inside a parameter change, as an audio thread may at any moment. */

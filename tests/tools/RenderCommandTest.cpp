@@ -36,7 +36,8 @@ class RenderCommandErrors : public RenderCommand, public testing::WithParamInter
 {
 };
 
-// Every bad request fails with one clear line on stderr and leaves the output file as it was.
+// Every bad request fails with one clear line on stderr, prints nothing else and leaves the output file
+// as it was.
 TEST_P (RenderCommandErrors, FailCleanlyAndKeepTheOutput)
 {
     folder.getChildFile ("not-audio.wav").replaceWithText ("this is not a WAV file\n");
@@ -51,6 +52,7 @@ TEST_P (RenderCommandErrors, FailCleanlyAndKeepTheOutput)
     EXPECT_TRUE (result.err.startsWith ("halvex-render: error: ")) << result.err;
     EXPECT_TRUE (result.err.contains (GetParam().message)) << result.err;
     EXPECT_EQ (juce::StringArray::fromLines (result.err.trimEnd()).size(), 1) << result.err;
+    EXPECT_EQ (result.out, "");
     EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "previous render");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.wav").size(), 2) << "no temporary file left";
 }
@@ -75,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P (
                     "no preset named 'Tite Punch' (nearest: 'Kit Punch', 'Tight Punch')" },
         ErrorCase { "MissingStateFile",
                     { "render", "out.wav", "--state", "nope.state" },
-                    "cannot read the state file" }),
+                    "cannot read the state file" },
+        // The plug-in ignores what is not its state; loading it must not pass for a load of defaults.
+        ErrorCase { "RenderWithAForeignState",
+                    { "render", "out.wav", "--state", "not-audio.wav" },
+                    "not-audio.wav' holds no Halvex Saturation state" },
+        ErrorCase { "LoadAForeignState", { "state", "load", "out.wav" }, "out.wav' holds no Halvex Saturation state" }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (RenderCommand, ThreeChannelWavIsRefused)
@@ -150,6 +157,26 @@ TEST_F (RenderCommand, OutputIsAlignedWithTheInput)
                 << "channel " << channel << ", sample " << i;
 }
 
+// A WAV is no state either: nothing is listed as loaded and nothing is rendered.
+TEST_F (RenderCommand, AWavGivenAsStateLoadsNothing)
+{
+    hx::render::Audio audio;
+    audio.samples.setSize (2, 4800);
+    audio.samples.clear();
+    juce::String error;
+    ASSERT_TRUE (hx::render::writeWavAtomically (folder.getChildFile ("take.wav"), audio, error)) << error;
+
+    for (const auto& args : { juce::StringArray { "state", "load", "take.wav" },
+                              juce::StringArray { "render", "take.wav", "out.wav", "--state", "take.wav" } })
+    {
+        const auto result = run (args);
+        EXPECT_NE (result.exitCode, 0) << args.joinIntoString (" ");
+        EXPECT_TRUE (result.err.contains ("take.wav' holds no Halvex Saturation state")) << result.err;
+        EXPECT_EQ (result.out, "") << args.joinIntoString (" ");
+    }
+    EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+}
+
 TEST_F (RenderCommand, StateSavedWithSettingsLoadsBack)
 {
     auto result = run ({ "state", "save", "my.state", "--set", "sat_drive=7.5", "--set", "lim_model=Punch" });
@@ -159,6 +186,22 @@ TEST_F (RenderCommand, StateSavedWithSettingsLoadsBack)
     ASSERT_EQ (result.exitCode, 0) << result.err;
     const auto lines = juce::StringArray::fromLines (result.out);
     EXPECT_TRUE (lines[160].contains ("sat_drive") && lines[160].contains ("now 7.5 dB")) << lines[160];
+    EXPECT_TRUE (lines[208].contains ("lim_model") && lines[208].contains ("now Punch")) << lines[208];
+}
+
+// An LV2 plug-in takes the host's settings, and reports a restored state's values, only with a block:
+// what the tool saves must hold the settings, and what it lists must be the plug-in's values.
+TEST_F (RenderCommand, Lv2StateSavedWithSettingsLoadsBack)
+{
+    bundle = HX_LV2_BUNDLE_PATH;
+    auto result =
+        run ({ "state", "save", "my.state", "--format", "lv2", "--set", "sat_drive=7.5", "--set", "lim_model=Punch" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    result = run ({ "state", "load", "my.state", "--format", "lv2" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const auto lines = juce::StringArray::fromLines (result.out);
+    EXPECT_TRUE (lines[160].contains ("sat_drive") && lines[160].contains ("now 7.5")) << lines[160];
     EXPECT_TRUE (lines[208].contains ("lim_model") && lines[208].contains ("now Punch")) << lines[208];
 }
 

@@ -14,8 +14,9 @@ struct ToolRun
     juce::String out, err;
 };
 
-/** Runs the built halvex-render on the built VST3 bundle in a scratch folder of its own, which is
-    also its HOME (user presets are looked for under it); the folder goes after the test. */
+/** Runs the built halvex-render on the built VST3 bundle (or the one `bundle` names) in a scratch
+    folder of its own, which is also its HOME (user presets are looked for under it); the folder goes
+    after the test. */
 class ToolCommand : public testing::Test
 {
 protected:
@@ -36,7 +37,7 @@ protected:
     {
         juce::String command = "cd " + quoted (folder.getFullPathName()) + " && " + environment +
                                " HOME=" + quoted (folder.getFullPathName()) + " " + quoted (HX_RENDER_TOOL) +
-                               " --plugin " + quoted (HX_VST3_BUNDLE_PATH);
+                               " --plugin " + quoted (bundle);
         for (const auto& arg : args)
             command << " " << quoted (arg);
         command << " > stdout.txt 2> stderr.txt";
@@ -50,5 +51,6 @@ protected:
     }
 
     juce::File folder;
+    juce::String bundle = HX_VST3_BUNDLE_PATH;
 };
 } // namespace hx::test

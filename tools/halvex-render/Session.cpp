@@ -1,9 +1,26 @@
 #include "Session.h"
 
+#include "PluginState.h"
 #include "PresetLookup.h"
 
 namespace hx::render
 {
+namespace
+{
+    /** An LV2 plug-in takes the host's parameter values, and tells the host its own, only with a
+        block: one block of silence carries the state, preset and settings just applied across both
+        ways, so that a saved state holds them and the values listed are the plug-in's. */
+    void exchangeValuesWithLv2Plugin (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
+    {
+        instance.prepareToPlay (sampleRate, blockSize);
+        juce::AudioBuffer<float> silence (instance.getTotalNumOutputChannels(), blockSize);
+        silence.clear();
+        juce::MidiBuffer midi;
+        instance.processBlock (silence, midi);
+        instance.releaseResources();
+    }
+} // namespace
+
 std::optional<Session> openSession (const Options& options, double sampleRate, int numChannels, juce::String& error)
 {
     const auto bundle = options.pluginPath.isNotEmpty()
@@ -40,6 +57,12 @@ std::optional<Session> openSession (const Options& options, double sampleRate, i
             error = "cannot read the state file '" + file.getFullPathName() + "'";
             return std::nullopt;
         }
+        // The plug-in ignores a blob that is not its state, which would pass for a load of defaults.
+        if (! holdsPluginState (options.format, state))
+        {
+            error = "'" + file.getFullPathName() + "' holds no Halvex Saturation state";
+            return std::nullopt;
+        }
         instance.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     }
 
@@ -55,6 +78,8 @@ std::optional<Session> openSession (const Options& options, double sampleRate, i
         if (! session.parameters->set (assignment, error))
             return std::nullopt;
 
+    if (options.format == PluginFormat::lv2)
+        exchangeValuesWithLv2Plugin (instance, sampleRate, options.blockSize);
     return session;
 }
 
