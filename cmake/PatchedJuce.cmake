@@ -59,20 +59,23 @@ endfunction()
 
 hx_make_patched_juce()
 
-# The LV2 wrapper targets compile the plug-in client's LV2 source from the copy; that source includes
-# the wrapper itself by a relative path, so the patched wrapper is the one compiled.
-function(hx_compile_patched_lv2_wrapper)
-    get_target_property(sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-    set(installed "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
+# A format's plug-in client source is compiled from the copy when its wrapper is patched (LV2) or
+# when it includes the client's headers by relative path as well as through the include path
+# (Standalone): from the installed module those would be a second, different file of the same
+# definitions.
+function(hx_compile_client_from_copy format)
+    set(client juce_audio_plugin_client_${format})
+    get_target_property(sources ${client} INTERFACE_SOURCES)
+    set(installed "${JUCE_MODULES_DIR}/juce_audio_plugin_client/${client}.cpp")
     if(NOT installed IN_LIST sources)
-        message(FATAL_ERROR "The LV2 plug-in client does not compile ${installed}; the patched wrapper cannot replace it")
+        message(FATAL_ERROR "The ${format} plug-in client does not compile ${installed}; the copy cannot replace it")
     endif()
-    list(TRANSFORM sources REPLACE "^${installed}$"
-         "${HX_PATCHED_JUCE_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp")
-    set_target_properties(juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${sources}")
+    list(TRANSFORM sources REPLACE "^${installed}$" "${HX_PATCHED_JUCE_DIR}/juce_audio_plugin_client/${client}.cpp")
+    set_target_properties(${client} PROPERTIES INTERFACE_SOURCES "${sources}")
 endfunction()
 
-hx_compile_patched_lv2_wrapper()
+hx_compile_client_from_copy(LV2)
+hx_compile_client_from_copy(Standalone)
 
 # The plug-in's shared code and, through it, every format wrapper see the patched modules first.
 function(hx_use_patched_juce target)

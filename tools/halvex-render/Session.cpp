@@ -101,6 +101,7 @@ int prepareAndSettle (juce::AudioPluginInstance& instance, double sampleRate, in
     instance.reset();
     return instance.getLatencySamples();
 }
+
 void prepareOffline (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
 {
     instance.setNonRealtime (true);
