@@ -78,6 +78,7 @@ void HalvexAudioProcessor::configureEngine (const hx::EngineSettings& settings)
     chain.setLatencyClass (static_cast<hx::LatencyClass> (settings.latencyClass));
     chain.setOsFactor (settings.osFactor);
     chain.prepare (lastSampleRate, lastBlockSize, getTotalNumOutputChannels());
+    chainLatency.store (chain.latencySamples, std::memory_order_relaxed);
     stationValuesPushed.store (false, std::memory_order_release); // a prepared chain takes every record afresh
     appliedOsChoice = settings.osChoice;
     appliedLatencyClass = settings.latencyClass;
@@ -168,7 +169,13 @@ void HalvexAudioProcessor::timerCallback()
     if (isNonRealtime())
         return;
     applyEngineConfigIfChanged();
+    reportChainLatency();
     refreshAutoGainTrim();
+}
+
+void HalvexAudioProcessor::reportChainLatency()
+{
+    setLatencySamples (chainLatency.load (std::memory_order_relaxed));
 }
 
 void HalvexAudioProcessor::followChangesOffline()
@@ -302,6 +309,10 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         followChangesOffline();
     else
         offlinePassOpen.store (false, std::memory_order_relaxed);
+
+    chainLatency.store (chain.latencySamples, std::memory_order_relaxed);
+    if (offline)
+        reportChainLatency();
 
     const auto numChannels = std::min (numInputs, buffer.getNumChannels());
     const auto numSamples = buffer.getNumSamples();

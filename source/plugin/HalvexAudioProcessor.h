@@ -76,6 +76,11 @@ public:
     /** Re-prepares the engine when oversampling or latency class changed; true when it did. */
     bool applyEngineConfigIfChanged();
 
+    /** Tells the host the latency the chain's settings now make when it changed without a new
+        preparation (the limiter's lookahead in a class whose floor does not hide it). The timer;
+        offline the audio thread, at the block of the change. */
+    void reportChainLatency();
+
     /** The six station records the parameters ask for, with the push macro applied. */
     std::array<hx::ModuleParams, hx::numStations> stationRecords() const;
 
@@ -101,6 +106,8 @@ public:
     // again after the chain is prepared (it then wants every record afresh).
     hx::ParamCache::StationValues pushedStationValues {};
     std::atomic<bool> stationValuesPushed { false };
+    /** The chain's latency after the last block's settings, for the timer to report. */
+    std::atomic<int> chainLatency { 0 };
     LevelFollower inputFollower, outputFollower;
     OutputMeter outputMeter;
 

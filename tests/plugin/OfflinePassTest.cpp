@@ -196,3 +196,33 @@ TEST (OfflinePass, OfflineChangesLandAtTheirBlock)
     EXPECT_NE (processor.autoTrimDb.load(), trimBefore) << "the drive was measured at this block";
 }
 } // namespace
+
+namespace
+{
+// In the Live class no floor hides the limiter's lookahead: a new lookahead changes the latency
+// without a new preparation, and the host must hear of it (offline at its block, else from the timer).
+TEST (ChainLatency, ALookaheadChangeIsReportedToTheHost)
+{
+    for (const auto offline : { true, false })
+    {
+        HalvexAudioProcessor processor;
+        set (processor, "latency_class", 0.0f); // Live: 1x, no floor
+        processor.setNonRealtime (offline);
+        processor.prepareToPlay (sampleRate, blockSize);
+        ASSERT_EQ (processor.getLatencySamples(), 72) << "1.5 ms of lookahead";
+
+        set (processor, "lim_look", 4.0f);
+        juce::AudioBuffer<float> block (2, blockSize);
+        block.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+        ASSERT_EQ (processor.chain.latencySamples, 192);
+        if (! offline)
+        {
+            EXPECT_EQ (processor.getLatencySamples(), 72) << "real time waits for the timer";
+            processor.reportChainLatency();
+        }
+        EXPECT_EQ (processor.getLatencySamples(), 192) << (offline ? "offline" : "real time");
+    }
+}
+} // namespace
