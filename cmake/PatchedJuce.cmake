@@ -59,23 +59,24 @@ endfunction()
 
 hx_make_patched_juce()
 
-# A format's plug-in client source is compiled from the copy when its wrapper is patched (LV2) or
-# when it includes the client's headers by relative path as well as through the include path
-# (Standalone): from the installed module those would be a second, different file of the same
-# definitions.
-function(hx_compile_client_from_copy format)
-    set(client juce_audio_plugin_client_${format})
+# Every plug-in client source the plug-in uses is compiled from the copy: the LV2 wrapper because it
+# is patched, and all of them because they include the client's headers by relative path as well as
+# through the include path, where the copy comes first; from the installed module those would be a
+# second, different file of the same definitions.
+function(hx_compile_client_from_copy part)
+    set(client juce_audio_plugin_client_${part})
     get_target_property(sources ${client} INTERFACE_SOURCES)
     set(installed "${JUCE_MODULES_DIR}/juce_audio_plugin_client/${client}.cpp")
     if(NOT installed IN_LIST sources)
-        message(FATAL_ERROR "The ${format} plug-in client does not compile ${installed}; the copy cannot replace it")
+        message(FATAL_ERROR "The plug-in client's ${part} part does not compile ${installed}; the copy cannot replace it")
     endif()
     list(TRANSFORM sources REPLACE "^${installed}$" "${HX_PATCHED_JUCE_DIR}/juce_audio_plugin_client/${client}.cpp")
     set_target_properties(${client} PROPERTIES INTERFACE_SOURCES "${sources}")
 endfunction()
 
-hx_compile_client_from_copy(LV2)
-hx_compile_client_from_copy(Standalone)
+foreach(part IN ITEMS LV2 Standalone VST3 utils)
+    hx_compile_client_from_copy(${part})
+endforeach()
 
 # The plug-in's shared code and, through it, every format wrapper see the patched modules first.
 function(hx_use_patched_juce target)
