@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+
 /** The four drawing helpers every panel paints with. Message thread only. */
 namespace hx::bench
 {
@@ -18,6 +20,12 @@ void text (juce::Graphics& g,
            juce::Colour colour,
            const juce::Font& font,
            juce::Justification justification);
+
+/** A measured length rounded up to whole pixels, so that what was measured always fits. */
+inline int ceilInt (float value)
+{
+    return static_cast<int> (std::ceil (value));
+}
 
 /** The width of the string's glyph bounds in that font. */
 float textWidth (const juce::String& string, const juce::Font& font);

@@ -15,11 +15,6 @@ namespace
     constexpr int selectorHeight = 34;
     constexpr int arrowWidth = 26;
 
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     juce::String prefixOf (int station)
     {
         return moduleDescs()[static_cast<size_t> (station)].prefix;

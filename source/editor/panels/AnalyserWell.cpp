@@ -18,11 +18,6 @@ namespace
     constexpr double bottomDb = -78.0;
     constexpr int traceMargin = 2; // the widest stroke reaches 1.1 pixels past a point
 
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     juce::Font captionFont()
     {
         return fonts::mono (8.0f, 0.2f, true);

@@ -12,11 +12,6 @@ namespace
     constexpr int narrowDesignWidth = 1180;
     constexpr int margin = 24;
 
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     int labelHeight()
     {
         return ceilInt (fonts::mono (8.0f, 0.2f, true).getHeight());

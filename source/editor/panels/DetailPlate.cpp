@@ -15,11 +15,6 @@ namespace
     constexpr int printBarWidth = 18;
     constexpr int printHeight = 74;
 
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     juce::Font labelFont()
     {
         return fonts::mono (8.0f, 0.2f, true);

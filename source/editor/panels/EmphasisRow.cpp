@@ -12,11 +12,6 @@ namespace
     constexpr int knobSize = 52;
     constexpr int controlHeight = 28;
 
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     juce::Font helpFont()
     {
         return fonts::mono (8.0f, 0.2f, true);

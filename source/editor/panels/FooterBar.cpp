@@ -11,11 +11,6 @@ namespace
 {
     constexpr int footerKnobSize = 46;
 
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     juce::Font labelFont()
     {
         return fonts::mono (8.0f, 0.2f, true);

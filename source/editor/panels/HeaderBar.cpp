@@ -8,11 +8,6 @@ namespace hx::bench
 {
 namespace
 {
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     juce::Font tabFont()
     {
         return fonts::mono (9.0f, 0.15f, true);

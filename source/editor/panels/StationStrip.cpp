@@ -16,11 +16,6 @@ namespace
     /** A press must move this far (squared pixels) before it counts as a drag. */
     constexpr int dragThresholdSquared = 25;
 
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     juce::String prefixOf (int station)
     {
         return moduleDescs()[static_cast<size_t> (std::clamp (station, 0, numStations - 1))].prefix;

@@ -23,11 +23,6 @@ namespace
     constexpr float matchedWithinDb = 1.0f;
     constexpr float accentFromDb = 6.0f;
 
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     int tenths (float db)
     {
         return juce::roundToInt (db * 10.0f);

@@ -9,11 +9,6 @@ namespace hx::bench
 {
 namespace
 {
-    int ceilInt (float value)
-    {
-        return static_cast<int> (std::ceil (value));
-    }
-
     const juce::String minusSign { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
 } // namespace
 
