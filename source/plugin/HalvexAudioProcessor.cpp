@@ -73,6 +73,11 @@ hx::EngineSettings HalvexAudioProcessor::requestedEngineSettings() const
     return hx::engineSettingsFor (hx::ParamCache::read (cache.latencyClass), hx::ParamCache::read (cache.osFactor));
 }
 
+bool HalvexAudioProcessor::engineFollows (const hx::EngineSettings& settings) const
+{
+    return settings.osChoice == appliedOsChoice && settings.latencyClass == appliedLatencyClass;
+}
+
 void HalvexAudioProcessor::configureEngine (const hx::EngineSettings& settings)
 {
     chain.setLatencyClass (static_cast<hx::LatencyClass> (settings.latencyClass));
@@ -86,17 +91,37 @@ void HalvexAudioProcessor::configureEngine (const hx::EngineSettings& settings)
 
 void HalvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    const auto offline = isNonRealtime();
+    if (offline && isPreparedAsAsked (sampleRate, maximumBlockSize))
+    {
+        // Some hosts re-activate a plug-in in the middle of an export (to take in a new latency, when
+        // their message loop gets round to it). Nothing needs preparing again: the next block decides
+        // from where it starts whether the pass goes on untouched or a new one begins, so the file
+        // does not depend on when the re-activation landed.
+        offlinePassOpen = false;
+        setLatencySamples (chain.latencySamples);
+        return;
+    }
+
     lastSampleRate = sampleRate;
     lastBlockSize = maximumBlockSize;
 
     // A host switching to offline prepares again: an export starts from what a fresh instance knows.
     // In real time the level and correction learned so far carry over a re-preparation, as the
     // programme they were learned on usually does.
-    const auto offline = isNonRealtime();
     if (offline)
         forgetProgramme();
     startPass();
     offlinePassOpen = offline;
+    offlineNextPosition = unknownPosition;
+}
+
+bool HalvexAudioProcessor::isPreparedAsAsked (double sampleRate, int maximumBlockSize) const
+{
+    return appliedOsChoice >= 0 && sampleRate == lastSampleRate && maximumBlockSize == lastBlockSize &&
+           std::clamp (getTotalNumOutputChannels(), 1, 2) == chain.channels &&
+           engineFollows (requestedEngineSettings()) && stationValuesPushed.load (std::memory_order_acquire) &&
+           cache.stationValues() == pushedStationValues;
 }
 
 void HalvexAudioProcessor::startPass()
@@ -144,14 +169,12 @@ void HalvexAudioProcessor::reset()
 bool HalvexAudioProcessor::applyEngineConfigIfChanged()
 {
     const auto settings = requestedEngineSettings();
-    const auto applied = [this, &settings]
-    { return settings.osChoice == appliedOsChoice && settings.latencyClass == appliedLatencyClass; };
-    if (applied())
+    if (engineFollows (settings))
         return false;
 
     {
         const juce::ScopedLock audioLock (getCallbackLock());
-        if (applied()) // an offline block took it over meanwhile
+        if (engineFollows (settings)) // an offline block took it over meanwhile
             return false;
         configureEngine (settings);
         const juce::ScopedLock probeLock (trimLock);
@@ -178,9 +201,21 @@ void HalvexAudioProcessor::reportChainLatency()
     setLatencySamples (chainLatency.load (std::memory_order_relaxed));
 }
 
-void HalvexAudioProcessor::followChangesOffline()
+std::int64_t HalvexAudioProcessor::blockPosition() const
 {
-    if (! offlinePassOpen.exchange (true))
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            if (const auto samples = position->getTimeInSamples())
+                return *samples;
+    return unknownPosition;
+}
+
+void HalvexAudioProcessor::followChangesOffline (std::int64_t position)
+{
+    // A pass goes on where the host carries on from the last offline block's end; anything else
+    // (a new export, a host that tells no position) starts afresh.
+    const auto continuesPass = position != unknownPosition && position == offlineNextPosition;
+    if (! offlinePassOpen.exchange (true) && ! continuesPass)
     {
         forgetProgramme();
         startPass();
@@ -264,6 +299,9 @@ void HalvexAudioProcessor::pushParameters()
 
     pushedStationValues = values;
     stationValuesPushed.store (true, std::memory_order_release);
+    // The records may have moved the latency (the limiter's lookahead): what the timer reports from
+    // now on is what the chain has, never the figure from before they arrived.
+    chainLatency.store (chain.latencySamples, std::memory_order_relaxed);
     pushChainGlobals();
 }
 
@@ -306,11 +344,17 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     pushParameters();
     const auto offline = isNonRealtime();
     if (offline)
-        followChangesOffline();
+    {
+        const auto position = blockPosition();
+        followChangesOffline (position);
+        offlineNextPosition = position != unknownPosition ? position + buffer.getNumSamples() : unknownPosition;
+    }
     else
+    {
         offlinePassOpen.store (false, std::memory_order_relaxed);
+        offlineNextPosition = unknownPosition;
+    }
 
-    chainLatency.store (chain.latencySamples, std::memory_order_relaxed);
     if (offline)
         reportChainLatency();
 

@@ -162,6 +162,9 @@ private:
     std::atomic<bool> offlinePassOpen { false };
     /** Audio thread: the running offline pass has heard a signal (until then a new trim is taken at once). */
     bool passHeardSignal = false;
+    static constexpr std::int64_t unknownPosition = -1;
+    /** Audio thread: the timeline position where the last offline block ended, when the host told it. */
+    std::int64_t offlineNextPosition = unknownPosition;
 
     void timerCallback() override;
     /** What prepareToPlay does at the last prepared rate and block size: the engine as the parameters
@@ -169,11 +172,19 @@ private:
     void startPass();
     /** Forgets the programme's level and the correction learned on it, as a fresh instance has none. */
     void forgetProgramme();
-    /** Offline only, audio thread: what the timer would do, at the block that sees the change. */
-    void followChangesOffline();
+    /** Offline only, audio thread: what the timer would do, at the block that sees the change. A
+        block that does not carry on the last pass (position, in samples, unknownPosition when the
+        host tells none) starts a new one. */
+    void followChangesOffline (std::int64_t position);
+    /** The host's timeline position of the block being processed, in samples. */
+    std::int64_t blockPosition() const;
+    /** The engine runs at this rate and block size with every setting the parameters ask for. */
+    bool isPreparedAsAsked (double sampleRate, int maximumBlockSize) const;
     void refreshTrimOffline();
     bool holdsParameterValues (const juce::ValueTree& state) const;
     hx::EngineSettings requestedEngineSettings() const;
+    /** The engine was last configured for the factor and latency class these settings ask for. */
+    bool engineFollows (const hx::EngineSettings& settings) const;
     void configureEngine (const hx::EngineSettings& settings);
     void updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels);
     void pushChainGlobals();

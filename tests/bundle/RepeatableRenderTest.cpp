@@ -5,6 +5,8 @@
 #include "support/SampleCompare.h"
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -19,11 +21,27 @@ struct Render
     std::vector<int> latencyAfterBlock;
 };
 
-/** The demo through the instance offline, as a DAW exports: blocks back to back, the message loop
-    never running. `beforeBlock` may automate parameters. */
+/** A DAW's transport during an export: playing, at the position of the block being processed. */
+struct Timeline : juce::AudioPlayHead
+{
+    juce::int64 position = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (position);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+/** The demo through the instance offline, as a DAW exports: blocks back to back from the start of
+    the timeline, the message loop never running. `beforeBlock` may automate parameters. */
 Render renderDemo (hx::test::HostedPlugin& hosted, const std::function<void (int)>& beforeBlock = {})
 {
     auto& instance = hosted.instance();
+    Timeline timeline;
+    instance.setPlayHead (&timeline);
     Render result { hx::render::makeDemoSignal (sampleRate).samples, {} };
     juce::MidiBuffer midi;
     for (int start = 0, block = 0; start < result.audio.getNumSamples(); start += blockSize, ++block)
@@ -32,9 +50,11 @@ Render renderDemo (hx::test::HostedPlugin& hosted, const std::function<void (int
             beforeBlock (block);
         const auto length = std::min (blockSize, result.audio.getNumSamples() - start);
         juce::AudioBuffer<float> view (result.audio.getArrayOfWritePointers(), 2, start, length);
+        timeline.position = start;
         instance.processBlock (view, midi);
         result.latencyAfterBlock.push_back (instance.getLatencySamples());
     }
+    instance.setPlayHead (nullptr);
     return result;
 }
 
@@ -141,6 +161,43 @@ TEST (RepeatableRenderAutomation, FactorAndClassLandAtTheirBlockInBothFormats)
     EXPECT_EQ (lv2.latencyAfterBlock[changeBlock], 480) << "Mastering's 10 ms floor, from the block of the change";
     for (size_t i = 1; i < renders.size(); ++i)
         EXPECT_TRUE (hx::test::identical (renders[i].audio, lv2.audio)) << "render " << i;
+}
+
+// Some hosts answer a new latency by re-activating a VST3 plug-in (reset, deactivate, activate)
+// whenever their message loop gets round to it, in the middle of an export. Wherever that lands,
+// the pass goes on as it was: the file is the one an export without it gives.
+TEST (RepeatableRenderAutomation, AReactivationWhereverItLandsLeavesTheExportAsItWas)
+{
+    // The latency class automated Normal, Mastering, Live, Mastering at 16x.
+    const std::pair<int, const char*> changes[] { { 60, "Mastering" }, { 120, "Live" }, { 200, "Mastering" } };
+    const auto automate = [&changes] (hx::test::HostedPlugin& hosted, int reactivateAfter)
+    {
+        return [&hosted, &changes, reactivateAfter] (int block)
+        {
+            for (const auto& [changeBlock, latencyClass] : changes)
+            {
+                if (block == changeBlock)
+                    hosted.set (juce::String ("latency_class=") + latencyClass);
+                if (reactivateAfter > 0 && block == changeBlock + reactivateAfter)
+                    hosted.instance().reset(); // the host side of a VST3 re-activation
+            }
+        };
+    };
+
+    std::optional<Render> reference;
+    for (const auto reactivateAfter : { 0, 1, 9, 33 })
+    {
+        auto hosted = hx::test::loadBundle (PluginFormat::vst3, sampleRate, blockSize);
+        ASSERT_TRUE (hosted.has_value());
+        hosted->set ("os_factor=16x");
+        hx::render::prepareOffline (hosted->instance(), sampleRate, blockSize);
+        auto render = renderDemo (*hosted, automate (*hosted, reactivateAfter));
+        if (! reference)
+            reference = std::move (render);
+        else
+            EXPECT_TRUE (hx::test::identical (render.audio, reference->audio))
+                << "re-activated " << reactivateAfter << " blocks after each change";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats,
