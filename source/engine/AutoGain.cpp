@@ -11,8 +11,15 @@ namespace
     constexpr double peakFallDbPerSecond = 20.0;
     constexpr double riseLimitDbPerSecond = 12.0;
     constexpr double staticSmoothingSeconds = 0.5;
-    constexpr double liveMeasureSeconds = 1.5;
-    constexpr double smallestCorrectionDb = 0.4; // below this the static trim is good enough
+    constexpr double lockAfterSeconds = 1.5; // of programme with every auto stage settled
+    // After a settings change the first tenth of a second of programme is too little to go by; the
+    // trim measured on the probe, with the correction the programme needed before, stands until then.
+    constexpr double followAfterSeconds = 0.1;
+    // The first half second of programme after a change is the learning phase: the gain moves towards
+    // what the programme shows quickly, so that it has found its level before the listener has.
+    constexpr double learnSeconds = 0.5;
+    constexpr double learnSmoothingSeconds = 0.05;
+    constexpr double learnRiseLimitDbPerSecond = 120.0;
     constexpr double trimLimitDb = 24.0;
     constexpr double signalPresent = 0.001; // -60 dBFS
     constexpr double smallestOutput = 1e-9;
@@ -60,6 +67,7 @@ void AutoGain::reset() noexcept
 void AutoGain::forgetProgramme() noexcept
 {
     reset();
+    heardSignal = false;
     correctionDb = 0.0;
     locked = false;
     currentGainDb = 0.0;
@@ -108,16 +116,15 @@ void AutoGain::handOver (int newMode, float trimDb, int generation) noexcept
     // A locked Auto (Static) keeps its trim until a new generation says the settings changed.
     measuredTrimDb = trimDb;
     if (! locked && std::abs (measuredTrimDb - staticTrimDb) > 1e-6)
-    {
         staticTrimDb = measuredTrimDb;
-        restartMeasurement();
-    }
 
+    // New settings: measure the programme through them afresh. The correction the programme needed
+    // over the probe's trim carries over until then, a far better guess for the same programme
+    // than none.
     if (generation != autoTrimSeen)
     {
         autoTrimSeen = generation;
         staticTrimDb = measuredTrimDb;
-        correctionDb = 0.0;
         locked = false;
         restartMeasurement();
     }
@@ -134,34 +141,40 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
     auto target = staticTrimDb + correctionDb;
     auto smoothingSeconds = staticSmoothingSeconds;
 
+    auto riseLimit = riseLimitDb;
+    auto fallAtOnce = false;
     if (mode == autoStatic)
     {
-        auto signal = false;
-        if (locked)
-            measuring = false;
-        else if (stagesSettled)
-        {
-            signal = std::max ({ inPeak[0], inPeak[1], 0.0 }) > signalPresent &&
-                     std::max ({ outPeak[0], outPeak[1], 0.0 }) > smallestOutput;
-            if (measuring)
-                measuredSamples += numSamples;
-        }
-        else
-            restartMeasurement(); // an auto stage is still finding its gain: wait for it
+        const auto signal = std::max ({ inPeak[0], inPeak[1], 0.0 }) > signalPresent &&
+                            std::max ({ outPeak[0], outPeak[1], 0.0 }) > smallestOutput;
+        if (measuring)
+            measuredSamples += numSamples;
 
-        // Corrected once, on the real programme, then locked until the settings change.
-        if (signal && measuredSamples > static_cast<std::int64_t> (liveMeasureSeconds * sampleRate) &&
-            inPeakMax > smallestOutput && outPeakMax > smallestOutput)
+        // The rack's own output against its input, over all the programme measured since the settings
+        // last changed: exactly the gain that puts the output peak where the input peaked so far. Until
+        // the first signal the output was silence and the gain jumps there; later it waits for enough
+        // programme after a change.
+        const auto follows =
+            ! heardSignal || measuredSamples > static_cast<std::int64_t> (followAfterSeconds * sampleRate);
+        if (signal && follows && inPeakMax > smallestOutput && outPeakMax > smallestOutput)
         {
-            const auto residual = toDb (inPeakMax) - (toDb (outPeakMax) + target);
-            if (std::abs (residual) > smallestCorrectionDb)
-            {
-                correctionDb = std::clamp (residual, -trimLimitDb, trimLimitDb);
-                target = staticTrimDb + correctionDb;
-            }
-            locked = true;
+            correctionDb = std::clamp (toDb (inPeakMax) - toDb (outPeakMax) - staticTrimDb, -trimLimitDb, trimLimitDb);
+            target = staticTrimDb + correctionDb;
+            if (! heardSignal)
+                currentGainDb = target;
+            heardSignal = true;
+            // Programme that the rack makes louder than anything before (a first snare after kicks)
+            // is taken down in the very block that shows it, never left over the input's peak.
+            fallAtOnce = true;
+            if (stagesSettled && measuredSamples > static_cast<std::int64_t> (lockAfterSeconds * sampleRate))
+                locked = true;
         }
-        measuring = signal && ! locked;
+        if (measuredSamples < static_cast<std::int64_t> (learnSeconds * sampleRate))
+        {
+            smoothingSeconds = learnSmoothingSeconds;
+            riseLimit = learnRiseLimitDbPerSecond / sampleRate;
+        }
+        measuring = signal;
     }
     else
     {
@@ -175,11 +188,13 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
         smoothingSeconds = currentGainDb > target ? fallSeconds : riseSeconds;
     }
 
-    if (std::abs (target - currentGainDb) > 0.05)
+    if (fallAtOnce && target < currentGainDb)
+        currentGainDb = target;
+    else if (std::abs (target - currentGainDb) > 0.05)
     {
         const auto k = std::exp (-numSamples / sampleRate / smoothingSeconds);
         const auto candidate = target * (1.0 - k) + currentGainDb * k;
-        currentGainDb = std::min (candidate, currentGainDb + numSamples * riseLimitDb);
+        currentGainDb = std::min (candidate, currentGainDb + numSamples * riseLimit);
     }
     return std::pow (10.0, currentGainDb / 20.0);
 }

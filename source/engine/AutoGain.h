@@ -9,10 +9,16 @@
 namespace hx
 {
 /** The chain's automatic gain, applied to the processed path only, so that switching the rack in and
-    out or changing drive compares like with like. Modes: 0 "Off" (unity), 1 "Auto (Static)" (a trim
-    measured offline on a probe signal, corrected once on the live programme after every auto stage
-    has settled, then locked), 2 "Live Peak Match" (a gain that follows the held input peak over the
-    held output peak).
+    out or changing drive compares like with like. Modes: 0 "Off" (unity), 1 "Auto (Static)", 2 "Live
+    Peak Match" (a gain that follows the held input peak over the held output peak).
+
+    Auto (Static) puts the output peak where the input peaked. A trim measured on a probe signal for
+    the current settings is only its first guess: from the programme's first block on, the gain is the
+    largest input peak over the largest output peak of the rack measured since the settings last
+    changed, which no probe can match on programme whose spectrum and crest differ from it. It learns
+    in the first half second (quickly), never lets the output stay above the input's peak (it falls in
+    the block that would), and counts as matched (locked) once it has heard 1.5 s of programme with
+    every auto stage settled. After that only programme that goes beyond anything before moves it.
 
     Audio thread only. The chain feeds it the input (delayed to line up with the output) and the
     processed output sample by sample and asks for one gain per block. */
@@ -81,6 +87,9 @@ public:
     std::array<double, 2> inPeak {}, outPeak {};
     std::array<int, 2> inHold {}, outHold {};
     int autoTrimSeen = 0;
+    /** Auto (Static) has followed programme since the last forgetProgramme: until then the output was
+        silence and the gain may jump. */
+    bool heardSignal = false;
 
 private:
     /** Held peak: rises at once, holds for half a second, then falls 20 dB per second. */

@@ -53,7 +53,7 @@ bool HalvexAudioProcessor::refreshAutoGainTrim()
     // The user changed something that matters, or the first real signal showed the level to work
     // at: restart the live refinement from the new trim. A new sample rate or the auto stages' own
     // drift only refresh the figure quietly.
-    const auto announce = settingsChanged || firstSignal;
+    const auto announce = settingsChanged;
 
     const auto trimDb = trimProbe.measureDb (records,
                                              order,

@@ -8,6 +8,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480; // 10 ms
+constexpr double floatLevelDb = 1e-6; // the harness's levels are floats: their rounding, in dB
 
 /** An automatic gain fed a steady input level and a rack that changes it by `rackGainDb`. */
 struct AutoGainHarness
@@ -92,34 +93,59 @@ TEST (AutoGain, PeakEnvelopesHoldHalfASecondThenFallTwentyDbPerSecond)
     EXPECT_NEAR (20.0 * std::log10 (harness.autoGain.inPeak[0] / 0.5), -10.0, 0.25);
 }
 
-TEST (AutoGain, StaticCorrectsOnceAfterSettledStagesThenLocks)
+// The probe's trim is only the first guess: from the programme's first block the gain is the one
+// that puts the rack's output peak where the input peaked, whatever the probe said.
+TEST (AutoGain, StaticPutsTheOutputPeakWhereTheInputPeakedFromTheFirstBlock)
 {
-    AutoGainHarness harness (hx::AutoGain::autoStatic, -4.0f); // the probe said -4; the programme needs -6
+    for (const auto probeTrimDb : { -4.0f, 3.0f, -6.0f }) // the programme needs -6
+    {
+        AutoGainHarness harness (hx::AutoGain::autoStatic, probeTrimDb);
+        const auto trace = harness.run (0.5, 0.5, 6.0);
+        // The first block has nothing measured yet; from the second, the output was silence before,
+        // so the gain stands at the programme's figure at once.
+        EXPECT_NEAR (trace[1], -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB";
+        EXPECT_NEAR (trace.back(), -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB";
+    }
+}
+
+TEST (AutoGain, StaticLocksOnceAutoStagesHaveSettledAndIgnoresQuietTrimsThen)
+{
+    AutoGainHarness harness (hx::AutoGain::autoStatic, -4.0f);
     harness.autoGain.stagesSettled = false;
     harness.run (3.0, 0.5, 6.0);
     EXPECT_FALSE (harness.autoGain.locked) << "waits while an auto stage settles";
-    EXPECT_EQ (harness.autoGain.correctionDb, 0.0);
+    EXPECT_NEAR (harness.autoGain.currentGainDb, -6.0, floatLevelDb) << "but follows the programme meanwhile";
 
     harness.autoGain.stagesSettled = true;
-    harness.run (1.4, 0.5, 6.0);
-    EXPECT_FALSE (harness.autoGain.locked) << "1.5 s of programme are measured first";
-    harness.run (0.2, 0.5, 6.0);
-    EXPECT_TRUE (harness.autoGain.locked);
-    EXPECT_NEAR (harness.autoGain.correctionDb, -2.0, 1e-6);
-
-    const auto gliding = harness.run (3.0, 0.5, 6.0);
-    EXPECT_NEAR (gliding.back(), -6.0, 0.06);
+    harness.run (0.01, 0.5, 6.0);
+    EXPECT_TRUE (harness.autoGain.locked) << "1.5 s of programme were measured already";
 
     harness.autoGain.handOver (hx::AutoGain::autoStatic, -3.0f, harness.generation);
     EXPECT_EQ (harness.autoGain.staticTrimDb, -4.0) << "a locked trim ignores new trims without a new generation";
+    harness.run (1.0, 0.5, 6.0);
+    EXPECT_NEAR (harness.autoGain.currentGainDb, -6.0, floatLevelDb);
 }
 
-TEST (AutoGain, StaticLocksWithoutCorrectionUnderFourTenthsOfADb)
+// Programme that the rack makes louder than anything before (a first snare after kicks, say) is
+// taken down in the very block that shows it; programme whose input peaks higher than before while
+// the rack holds its output lets the gain rise smoothly, no faster than 12 dB a second.
+TEST (AutoGain, StaticFallsInTheBlockThatShowsALouderRackAndRisesSmoothly)
 {
-    AutoGainHarness harness (hx::AutoGain::autoStatic, -5.7f); // residual 0.3 dB
-    harness.run (2.0, 0.5, 6.0);
-    EXPECT_TRUE (harness.autoGain.locked);
-    EXPECT_EQ (harness.autoGain.correctionDb, 0.0);
+    AutoGainHarness harness (hx::AutoGain::autoStatic, 0.0f);
+    harness.run (2.0, 0.25, 6.0);
+    ASSERT_NEAR (harness.autoGain.currentGainDb, -6.0, floatLevelDb);
+
+    const auto falling = harness.run (0.1, 0.25, 10.0);
+    EXPECT_NEAR (falling.front(), -10.0, floatLevelDb) << "the first block of the louder part";
+
+    // The input now peaks 12 dB higher (0.25 to 1.0) and the rack gives the same output peak as
+    // before: 12 dB more gain is wanted.
+    const auto rising = harness.run (3.0, 1.0, -2.0);
+    auto fastest = 0.0;
+    for (size_t i = 1; i < rising.size(); ++i)
+        fastest = std::max (fastest, (rising[i] - rising[i - 1]) * sampleRate / blockSize);
+    EXPECT_LE (fastest, 12.0 + 1e-9);
+    EXPECT_NEAR (rising.back(), 2.0, 0.06);
 }
 
 TEST (AutoGain, NewGenerationOrModeRestartsTheStaticTrim)
@@ -129,10 +155,17 @@ TEST (AutoGain, NewGenerationOrModeRestartsTheStaticTrim)
     ASSERT_TRUE (harness.autoGain.locked);
     ASSERT_NEAR (harness.autoGain.correctionDb, -6.0, 1e-6);
 
+    // New settings: the programme is measured afresh; meanwhile the new trim stands with the
+    // correction the programme needed, the best guess for the same programme.
     harness.autoGain.handOver (hx::AutoGain::autoStatic, -5.0f, ++harness.generation);
     EXPECT_FALSE (harness.autoGain.locked);
-    EXPECT_EQ (harness.autoGain.correctionDb, 0.0);
     EXPECT_EQ (harness.autoGain.staticTrimDb, -5.0);
+    EXPECT_NEAR (harness.autoGain.correctionDb, -6.0, floatLevelDb);
+    const auto waiting = harness.run (0.05, 0.5, 3.0);
+    EXPECT_NEAR (waiting.back(), -6.0 - 5.0 * (1.0 - std::exp (-1.0)), 0.2)
+        << "gliding to the guess, -11 dB, with the learning smoothing of 50 ms";
+    harness.run (1.0, 0.5, 3.0);
+    EXPECT_NEAR (harness.autoGain.currentGainDb, -3.0, 0.06) << "then to what the programme shows";
 
     harness.autoGain.handOver (hx::AutoGain::livePeakMatch, -5.0f, harness.generation);
     harness.run (3.0, 0.5, 0.0); // long enough for the held peaks to let go and the gain to reach 0 dB
@@ -141,8 +174,8 @@ TEST (AutoGain, NewGenerationOrModeRestartsTheStaticTrim)
     EXPECT_EQ (harness.autoGain.correctionDb, 0.0);
     EXPECT_FALSE (harness.autoGain.locked);
 
-    // The gain glides to the static trim with a 0.5 s smoothing.
-    const auto gliding = harness.run (0.5, 0.0, 0.0);
+    // With nothing to measure the gain glides to the static trim with the learning smoothing, 50 ms.
+    const auto gliding = harness.run (0.05, 0.0, 0.0);
     EXPECT_NEAR (gliding.back(), -5.0 * (1.0 - std::exp (-1.0)), 0.2);
 }
 } // namespace

@@ -108,9 +108,9 @@ TEST (OfflinePass, SwitchingToOfflineStartsAFreshPass)
     EXPECT_TRUE (hx::test::identical (render (played, input), expected));
 }
 
-// The first block after preparing already carries the trim the timer settles on once it has heard
-// the programme: offline because the block measures at its own level; in real time once the level
-// is known from playback before the host prepared again.
+// The first block after preparing already carries the right gain: offline the trim the timer
+// settles on once it has heard the programme, because the block measures at its own level; in real
+// time the gain playback had reached before the host prepared again, which the programme taught.
 TEST (OfflinePass, FirstBlockAfterPreparingIsAlreadyTrimmed)
 {
     const auto input = programme();
@@ -148,8 +148,9 @@ TEST (OfflinePass, FirstBlockAfterPreparingIsAlreadyTrimmed)
     live.prepareToPlay (sampleRate, blockSize);
     render (live, input);
     live.refreshAutoGainTrim();
+    const auto playedGainDb = live.autoGainDb.load();
     live.prepareToPlay (96000.0, blockSize);
-    EXPECT_NEAR (firstBlockGainDb (live), settledTrimDb, 1.0) << "real time, prepared again";
+    EXPECT_NEAR (firstBlockGainDb (live), playedGainDb, 1.0) << "real time, prepared again";
 }
 
 // A restored project asks for its factor and class; the first block runs with them and the host

@@ -475,9 +475,10 @@ TEST (TrimMeasurement, SilentInputMeasuresAtMinusSixtyDbfsUntilTheFirstSignal)
 
         EXPECT_FALSE (harness.refresh().measured) << "silence goes on: nothing to measure";
 
+        // Measured at the real level, silently: the automatic gain already follows the programme.
         harness.setSourcePeak (0.5f);
         const auto firstSignal = harness.refresh();
-        EXPECT_TRUE (firstSignal.measured && firstSignal.announced) << "threshold " << thresholdDb << " dB";
+        EXPECT_TRUE (firstSignal.measured && ! firstSignal.announced) << "threshold " << thresholdDb << " dB";
         // At +6 dBFS a compressor 50 dB lower takes well over 3 dB off the peaks.
         EXPECT_GT (harness.trimDb(), -9.0f) << "threshold " << thresholdDb << " dB";
 
@@ -574,10 +575,9 @@ struct DrumLoop
 
 // The probe runs the stations at the oversampled rate, where the limiter holds its ceiling; the audio
 // path downsamples after them, and its output ceiling holds the same ceiling there. So for a rack that
-// ends in the limiter the trim the probe predicts is what loud programme gets: Auto (Static)'s live
-// check, which corrects the trim once where the output peaks more than 0.4 dB away from the
-// prediction, finds nothing to correct at any factor. (Without the output ceiling the downsampling
-// filter lifted the drums' peaks and the check corrected the trim by them.)
+// ends in the limiter the trim the probe predicts is what loud programme gets: the correction Auto
+// (Static) finds on the programme itself stays under 0.4 dB at any factor. (Without the output
+// ceiling the downsampling filter lifted the drums' peaks by more.)
 TEST (TrimMeasurement, ALimiterLastRackNeedsNoLiveCorrectionAtAnyFactor)
 {
     for (const auto osChoice : { 0, 1, 2 }) // 1x, 2x and 4x, all that Normal allows
@@ -593,13 +593,12 @@ TEST (TrimMeasurement, ALimiterLastRackNeedsNoLiveCorrectionAtAnyFactor)
 
         DrumLoop drums;
         drums.play (harness.processor, 0.5);
-        const auto firstSignal = harness.refresh();
-        ASSERT_TRUE (firstSignal.measured && firstSignal.announced) << osChoice;
-        drums.play (harness.processor, 2.5); // 1.5 s of live measurement, then the lock
+        ASSERT_TRUE (harness.refresh().measured) << osChoice;
+        drums.play (harness.processor, 2.5); // 1.5 s of programme, then the lock
 
         const auto& automatic = harness.processor.chain.autoGain;
         ASSERT_TRUE (automatic.locked) << "factor " << (1 << osChoice);
-        EXPECT_EQ (automatic.correctionDb, 0.0) << "factor " << (1 << osChoice);
+        EXPECT_LT (std::abs (automatic.correctionDb), 0.4) << "factor " << (1 << osChoice);
     }
 }
 
@@ -643,7 +642,7 @@ TEST (TrimRefresh, MeasuresAndAnnouncesOnlyWhatMatters)
           },
           true,
           true },
-        { "the first real signal", [] (TrimHarness& h) { h.setSourcePeak (0.5f); }, true, true },
+        { "the first real signal", [] (TrimHarness& h) { h.setSourcePeak (0.5f); }, true, false },
         { "a quieter signal", [] (TrimHarness& h) { h.setSourcePeak (0.2f); }, false, false },
         { "a new block size", [] (TrimHarness& h) { h.processor.prepareToPlay (96000.0, 256); }, false, false },
     };
