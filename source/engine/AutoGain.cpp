@@ -15,6 +15,9 @@ namespace
     // After a settings change the first tenth of a second of programme is too little to go by; the
     // trim measured on the probe, with the correction the programme needed before, stands until then.
     constexpr double followAfterSeconds = 0.1;
+    // The rack's filters and envelopes settle over the first 50 ms of a measurement (a fresh rack lets
+    // its first transient through less compressed than the ones after it): its peaks count from then.
+    constexpr double settleSeconds = 0.05;
     // The first half second of programme after a change is the learning phase: the gain moves towards
     // what the programme shows quickly, so that it has found its level before the listener has.
     constexpr double learnSeconds = 0.5;
@@ -50,7 +53,7 @@ void AutoGain::prepare (double newSampleRate, int maxDelay)
 
 void AutoGain::restartMeasurement() noexcept
 {
-    measuring = false;
+    measuring = collecting = false;
     inPeakMax = outPeakMax = 0.0;
     measuredSamples = 0;
 }
@@ -175,10 +178,11 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
             riseLimit = learnRiseLimitDbPerSecond / sampleRate;
         }
         measuring = signal;
+        collecting = measuring && measuredSamples >= static_cast<std::int64_t> (settleSeconds * sampleRate);
     }
     else
     {
-        measuring = false;
+        measuring = collecting = false;
         const auto in = std::max ({ inPeak[0], inPeak[1], 0.0 });
         const auto out = std::max ({ outPeak[0], outPeak[1], 0.0 });
         if (in < signalPresent || out < smallestOutput)

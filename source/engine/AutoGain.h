@@ -105,12 +105,14 @@ private:
         else if (peak > 1e-12)
             peak *= peakReleaseFactor;
 
-        if (measuring && v > measuredMaximum)
+        if (collecting && v > measuredMaximum)
             measuredMaximum = v;
     }
 
     void restartMeasurement() noexcept;
 
+    /** Measuring, past the first moments in which the rack's filters and envelopes settle. */
+    bool collecting = false;
     double peakReleaseFactor = 1.0; // 10^(-peakReleaseDb / 20), the same fall without a log per sample
     std::array<DelayLine, 2> inDelay;
 };

@@ -93,17 +93,18 @@ TEST (AutoGain, PeakEnvelopesHoldHalfASecondThenFallTwentyDbPerSecond)
     EXPECT_NEAR (20.0 * std::log10 (harness.autoGain.inPeak[0] / 0.5), -10.0, 0.25);
 }
 
-// The probe's trim is only the first guess: from the programme's first block the gain is the one
-// that puts the rack's output peak where the input peaked, whatever the probe said.
-TEST (AutoGain, StaticPutsTheOutputPeakWhereTheInputPeakedFromTheFirstBlock)
+// The probe's trim is only the first guess: once the rack has settled on the programme (50 ms) the
+// gain is the one that puts the rack's output peak where the input peaked, whatever the probe said.
+TEST (AutoGain, StaticPutsTheOutputPeakWhereTheInputPeakedOnceTheRackHasSettled)
 {
     for (const auto probeTrimDb : { -4.0f, 3.0f, -6.0f }) // the programme needs -6
     {
         AutoGainHarness harness (hx::AutoGain::autoStatic, probeTrimDb);
+        harness.autoGain.settle(); // as a pass starts
         const auto trace = harness.run (0.5, 0.5, 6.0);
-        // The first block has nothing measured yet; from the second, the output was silence before,
-        // so the gain stands at the programme's figure at once.
-        EXPECT_NEAR (trace[1], -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB";
+        EXPECT_NEAR (trace[4], probeTrimDb, floatLevelDb) << "probe " << probeTrimDb << " dB, 50 ms in";
+        // The output was silence before, so the gain stands at the programme's figure at once.
+        EXPECT_NEAR (trace[6], -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB, 70 ms in";
         EXPECT_NEAR (trace.back(), -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB";
     }
 }
