@@ -25,9 +25,12 @@ namespace hx
     only during a crossfade. The processed path is delayed so that it lines up with the dry path at
     the latency reported to the host, which never falls below the latency class's floor.
 
-    When the rack oversamples, the downsampling filter reshapes the peaks that the stations left; where
-    the limiter defines the output, an output ceiling after it holds the limiter's ceiling at the host
-    rate (OutputCeiling). Its delay is part of the latency at every order.
+    When the rack oversamples, the downsampling filter reshapes the peaks that the stations left, and
+    the whole-rack pairs' restore sides boost what the stations left in a cut band; where the limiter
+    defines the output, an output ceiling after both holds the limiter's ceiling at the host rate
+    (OutputCeiling). Its delay is part of the latency at every order wherever it can be needed: at every
+    factor above 1x, and at 1x while a whole-rack pair is on (the Normal and Mastering floors take it
+    in at the limiter's default lookahead; in the Live class it adds 1 ms).
 
     process runs on the audio thread and never allocates; prepare, setOsFactor and setLatencyClass
     run on the message thread while no block is processed (the processor holds its callback lock). */
@@ -90,9 +93,13 @@ private:
     /** The active rack pairs' pre sides (restore false) or restore sides over the oversampled block. */
     void runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept;
     /** True when, in the order the rack is heading for, the limiter is the last engaged station and
-        nothing after it changes its level: fully wet, no output gain above 0 dB, no auto stage, and no
-        whole-rack pair restoring after it. */
+        its own frame keeps its level: fully wet, no output gain above 0 dB, no auto stage. The
+        whole-rack pairs restoring after it do not count: the output ceiling takes their lift out. */
     bool limiterDefinesOutput() const noexcept;
+    /** True where something after the limiter can lift its peaks: the downsampling filter or a
+        whole-rack pair's restore side. At 1x with no whole-rack pair, the limiter's output is the
+        rack's, sample for sample, and the output ceiling is left out along with its delay. */
+    bool ceilingInPath() const noexcept;
 
     /** Peak against mean square on channel 0, before or after a station. */
     struct CrestFollower
