@@ -2,6 +2,7 @@
 
 #include "CpuFeatures.h"
 #include "FastMath.h"
+#include "RestoreBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,8 +204,7 @@ void Chain::setModuleParams (int stationIndex, const ModuleParams& record) noexc
     {
         rackEqActive[i] = active;
         rackEqParams[i] = eq;
-        for (auto& channelPairs : rackEq)
-            channelPairs[i].setParams (eq, osFactor * sampleRate);
+        designRackPairs (i);
         rackEqFresh[i] = false;
     }
 
@@ -218,6 +218,36 @@ void Chain::setModuleParams (int stationIndex, const ModuleParams& record) noexc
         sum += module.latency;
     if (sum != moduleLatencySum || ceilingInPath() != ceilingWasInPath)
         recomputeLatency();
+}
+
+void Chain::designRackPairs (size_t changed) noexcept
+{
+    const auto design = [this] (size_t station, double factor)
+    {
+        const auto settings = factor == 1.0 ? rackEqParams[station] : withGainsScaled (rackEqParams[station], factor);
+        for (auto& channelPairs : rackEq)
+            channelPairs[station].setParams (settings, osFactor * sampleRate);
+    };
+
+    // Pairs shrunk to the budget before start again from their own settings.
+    for (size_t station = 0; station < rackEq[0].size(); ++station)
+        if (station == changed || (rackLiftFactor != 1.0 && rackEqActive[station]))
+            design (station, 1.0);
+
+    std::array<const EmphasisEq*, numStations> active {};
+    auto numActive = 0;
+    for (size_t station = 0; station < rackEq[0].size(); ++station)
+        if (rackEqActive[station])
+            active[static_cast<size_t> (numActive++)] = &rackEq[0][station];
+
+    rackLiftFactor = fitRestoreLift (active.data(),
+                                     numActive,
+                                     [&] (double factor)
+                                     {
+                                         for (size_t station = 0; station < rackEq[0].size(); ++station)
+                                             if (rackEqActive[station])
+                                                 design (station, factor);
+                                     });
 }
 
 void Chain::crossfadeInto (int set, const ChainConfig& config) noexcept

@@ -51,8 +51,9 @@ public:
     void setModuleParams (int stationIndex, const ModuleParams& record) noexcept;
     void setConfig (const ChainConfig& config) noexcept;
 
-    /** The whole-rack emphasis pair of a station (0..5) on the given channel, as last designed;
-        Off in every band while the station's pair is not on the whole rack. */
+    /** The whole-rack emphasis pair of a station (0..5) on the given channel, as last designed (with
+        its gains scaled down where the pairs together would restore beyond their budget); Off in every
+        band while the station's pair is not on the whole rack. */
     const EmphasisEq& rackEmphasis (int stationIndex, int channel) const noexcept
     {
         return rackEq[static_cast<size_t> (std::clamp (channel, 0, 1))][static_cast<size_t> (std::clamp (stationIndex, 0, numStations - 1))];
@@ -90,6 +91,9 @@ public:
 private:
     void processSlice (float* const* channelData, int numChannels, int numSamples) noexcept;
     void crossfadeInto (int set, const ChainConfig& config) noexcept;
+    /** Designs the rack pair of station `changed` from its settings, then keeps the active pairs
+        together within the restore budget (RestoreBudget.h), all with one factor on their gains. */
+    void designRackPairs (size_t changed) noexcept;
     /** The active rack pairs' pre sides (restore false) or restore sides over the oversampled block. */
     void runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept;
     /** True when, in the order the rack is heading for, the limiter is the last engaged station and
@@ -142,6 +146,8 @@ private:
     std::array<EqParams, numStations> rackEqParams {};
     std::array<bool, numStations> rackEqFresh {};
     bool anyRackEq = false;
+    /** The factor on every rack pair's gains that keeps their restore within budget; 1 as set. */
+    double rackLiftFactor = 1.0;
     std::array<CrestFollower, numStations> crestIn, crestOut;
     /** Channel 0 of the heard set before its first station (channel 0) and after each place. */
     juce::AudioBuffer<float> placeStreams;
