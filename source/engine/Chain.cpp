@@ -72,6 +72,7 @@ void Chain::prepare (double newSampleRate, int newBlockSize, int numChannels)
     const auto stages = std::max (0, static_cast<int> (std::lround (std::log2 (std::max (osFactor, 1)))));
     oversampler.prepare (stages, blockSize);
     outputCeiling.prepare (sampleRate, osFactor > 1);
+    outputGuard.prepare (sampleRate);
     isPrepared = true;
 
     const auto oversampledRate = osFactor * sampleRate;
@@ -141,6 +142,7 @@ void Chain::reset() noexcept
             line.clear();
     oversampler.reset();
     outputCeiling.reset();
+    outputGuard.reset();
     autoGain.reset();
 
     outputGainNow = dbToGain (outputGainDb);
@@ -728,5 +730,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         }
     }
     outputGainNow = volumeTarget;
+
+    outputGuard.process (channelData, numChannels, numSamples);
 }
 } // namespace hx

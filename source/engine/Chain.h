@@ -5,6 +5,7 @@
 #include "engine/EmphasisEq.h"
 #include "engine/Module.h"
 #include "engine/OutputCeiling.h"
+#include "engine/OutputGuard.h"
 #include "engine/PolyphaseOversampler.h"
 #include "engine/ProbeTap.h"
 #include "parameters/ModuleParams.h"
@@ -18,7 +19,8 @@ namespace hx
 {
 /** The rack: input trim and dry split, oversampling, the rack-wide emphasis pairs, six stations in the
     user's order, downsampling, latency alignment, automatic gain, global mix or delta listening,
-    output volume.
+    output volume, and last the output guard, which keeps every sample at or under +24 dBFS whatever
+    is set and does nothing at all below that (OutputGuard).
 
     Two complete station sets let a change of order or bypass crossfade over 20 ms from the running
     set into a freshly reset one instead of switching; the second set costs memory always and CPU
@@ -137,6 +139,7 @@ private:
     int requestedOsFactor = 4;
     PolyphaseOversampler oversampler;
     OutputCeiling outputCeiling;
+    OutputGuard outputGuard;
     bool isPrepared = false;
     int moduleLatencySum = -1;
     std::array<DelayLine, 2> wetDelay, dryDelay;
