@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -83,7 +84,8 @@ class ReportedRack : public testing::TestWithParam<Factor>
 };
 
 // Six -12 dB bells: pink noise peaking at -6 dBFS came out at +20.6 dBFS once the restore sides had
-// lifted what the stations left at 1 kHz by 72 dB; now no sample exceeds the ceiling.
+// lifted what the stations left at 1 kHz by 72 dB; now no sample exceeds the ceiling, and from 2x a
+// 4x true-peak meter reads at most 0.5 dB over it.
 TEST_P (ReportedRack, HoldsTheLimitersCeilingOverTheRestoredBoost)
 {
     const auto& factor = GetParam();
@@ -102,8 +104,14 @@ TEST_P (ReportedRack, HoldsTheLimitersCeilingOverTheRestoredBoost)
 
     const auto output = rack.run (input);
     for (size_t channel = 0; channel < output.size(); ++channel)
+    {
         for (size_t i = 0; i < output[channel].size(); ++i)
             ASSERT_LE (std::abs (output[channel][i]), ceilingGain()) << "channel " << channel << ", sample " << i;
+        if (factor.osFactor > 1)
+        {
+            EXPECT_LE (hx::test::truePeakDb (output[channel]) - ceilingDb, 0.5) << "channel " << channel;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Factors, ReportedRack, testing::ValuesIn (factors), hx::test::caseName<Factor>);

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-// Settings that once ran away, over ten seconds of programme peaking at 0 dBFS with every trim at or
-// under 0 dB: the output stays at or under +24 dBFS, finite, with no DC and nothing climbing. The
-// deepest emphasis stacks once gave +185 to +195 dBFS (and +125 dBFS with every station bypassed),
-// the restore sides lifting the path's rounding and the stations' products by some 310 dB.
+// Deep emphasis stacks, drive and lift, over ten seconds of programme peaking at 0 dBFS with every
+// trim at or under 0 dB: the output stays at or under +24 dBFS, finite, with no DC and nothing
+// climbing. Without the restore budget the deepest stacks gave +171 to +195 dBFS (+120 to +128 dBFS
+// with every station bypassed), their restore sides lifting the path's rounding and the stations'
+// products by some 310 dB; within it they still reach +25 to +53 dBFS, which the output guard holds.
 
 namespace
 {
