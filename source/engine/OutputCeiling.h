@@ -29,7 +29,7 @@ class OutputCeiling
 {
 public:
     /** readsTruePeaks: measure between the samples too (the rack oversamples), else the samples alone. */
-    void prepare (double sampleRate, bool readsTruePeaks);
+    void prepare (double sampleRate, bool readsTruePeaks = true);
     void reset() noexcept;
 
     int latencySamples() const noexcept { return lookaheadSamples + (truePeaks ? TruePeakDetector::delaySamples : 0); }
