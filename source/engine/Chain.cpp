@@ -2,6 +2,7 @@
 
 #include "CpuFeatures.h"
 #include "FastMath.h"
+#include "RestoreBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,8 @@ void Chain::prepare (double newSampleRate, int newBlockSize, int numChannels)
 
     const auto stages = std::max (0, static_cast<int> (std::lround (std::log2 (std::max (osFactor, 1)))));
     oversampler.prepare (stages, blockSize);
-    outputCeiling.prepare (sampleRate);
+    outputCeiling.prepare (sampleRate, osFactor > 1);
+    outputGuard.prepare (sampleRate);
     isPrepared = true;
 
     const auto oversampledRate = osFactor * sampleRate;
@@ -140,6 +142,7 @@ void Chain::reset() noexcept
             line.clear();
     oversampler.reset();
     outputCeiling.reset();
+    outputGuard.reset();
     autoGain.reset();
 
     outputGainNow = dbToGain (outputGainDb);
@@ -173,8 +176,7 @@ void Chain::recomputeLatency() noexcept
     for (const auto& module : sets[0])
         moduleLatencySum += module.latency; // a bypassed station still delays by its latency
 
-    // At 1x nothing follows the stations that could lift the limiter's peaks: no output ceiling there.
-    const auto ceilingLatency = osFactor > 1 ? outputCeiling.latencySamples() : 0;
+    const auto ceilingLatency = ceilingInPath() ? outputCeiling.latencySamples() : 0;
     const auto processedLatency = static_cast<int> (std::lround (oversampler.getLatencyInSamples())) +
                                   moduleLatencySum / std::max (osFactor, 1) + ceilingLatency;
     const auto floorSamples = static_cast<int> (std::round (minimumLatencySeconds (latencyClass) * sampleRate));
@@ -204,18 +206,50 @@ void Chain::setModuleParams (int stationIndex, const ModuleParams& record) noexc
     {
         rackEqActive[i] = active;
         rackEqParams[i] = eq;
-        for (auto& channelPairs : rackEq)
-            channelPairs[i].setParams (eq, osFactor * sampleRate);
+        designRackPairs (i);
         rackEqFresh[i] = false;
     }
 
+    const auto ceilingWasInPath = ceilingInPath();
     anyRackEq = std::any_of (rackEqActive.begin(), rackEqActive.end(), [] (bool on) { return on; });
+    if (ceilingInPath() != ceilingWasInPath)
+        outputCeiling.reset(); // whatever its delay still holds was heard long ago
 
     auto sum = 0;
     for (const auto& module : sets[0])
         sum += module.latency;
-    if (sum != moduleLatencySum)
+    if (sum != moduleLatencySum || ceilingInPath() != ceilingWasInPath)
         recomputeLatency();
+}
+
+void Chain::designRackPairs (size_t changed) noexcept
+{
+    const auto design = [this] (size_t station, double factor)
+    {
+        const auto settings = factor == 1.0 ? rackEqParams[station] : withGainsScaled (rackEqParams[station], factor);
+        for (auto& channelPairs : rackEq)
+            channelPairs[station].setParams (settings, osFactor * sampleRate);
+    };
+
+    // Pairs shrunk to the budget before start again from their own settings.
+    for (size_t station = 0; station < rackEq[0].size(); ++station)
+        if (station == changed || (rackLiftFactor != 1.0 && rackEqActive[station]))
+            design (station, 1.0);
+
+    std::array<const EmphasisEq*, numStations> active {};
+    auto numActive = 0;
+    for (size_t station = 0; station < rackEq[0].size(); ++station)
+        if (rackEqActive[station])
+            active[static_cast<size_t> (numActive++)] = &rackEq[0][station];
+
+    rackLiftFactor = fitRestoreLift (active.data(),
+                                     numActive,
+                                     [&] (double factor)
+                                     {
+                                         for (size_t station = 0; station < rackEq[0].size(); ++station)
+                                             if (rackEqActive[station])
+                                                 design (station, factor);
+                                     });
 }
 
 void Chain::crossfadeInto (int set, const ChainConfig& config) noexcept
@@ -548,11 +582,13 @@ void Chain::runRackPairs (float* const* channelData, int numChannels, int numSam
     }
 }
 
+bool Chain::ceilingInPath() const noexcept
+{
+    return osFactor > 1 || anyRackEq;
+}
+
 bool Chain::limiterDefinesOutput() const noexcept
 {
-    if (anyRackEq)
-        return false;
-
     const auto heading = static_cast<size_t> (fadePos >= 0 ? 1 - activeSet : activeSet);
     const auto& order = configs[heading].order;
     for (auto place = order.rbegin(); place != order.rend(); ++place)
@@ -659,7 +695,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         wetDelay[static_cast<size_t> (channel)].process (channelData[channel], numSamples);
 
     // After the alignment delay, so that a splice where a new lookahead changes that delay is caught too.
-    if (osFactor > 1)
+    if (ceilingInPath())
     {
         const auto ceilingDb = sets[static_cast<size_t> (activeSet)][limiterStation].params.ceilingDb;
         // The limiter's own arithmetic, so that both hold the very same ceiling.
@@ -694,5 +730,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         }
     }
     outputGainNow = volumeTarget;
+
+    outputGuard.process (channelData, numChannels, numSamples);
 }
 } // namespace hx

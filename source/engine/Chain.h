@@ -5,6 +5,7 @@
 #include "engine/EmphasisEq.h"
 #include "engine/Module.h"
 #include "engine/OutputCeiling.h"
+#include "engine/OutputGuard.h"
 #include "engine/PolyphaseOversampler.h"
 #include "engine/ProbeTap.h"
 #include "parameters/ModuleParams.h"
@@ -18,16 +19,20 @@ namespace hx
 {
 /** The rack: input trim and dry split, oversampling, the rack-wide emphasis pairs, six stations in the
     user's order, downsampling, latency alignment, automatic gain, global mix or delta listening,
-    output volume.
+    output volume, and last the output guard, which keeps every sample at or under +24 dBFS whatever
+    is set and does nothing at all below that (OutputGuard).
 
     Two complete station sets let a change of order or bypass crossfade over 20 ms from the running
     set into a freshly reset one instead of switching; the second set costs memory always and CPU
     only during a crossfade. The processed path is delayed so that it lines up with the dry path at
     the latency reported to the host, which never falls below the latency class's floor.
 
-    When the rack oversamples, the downsampling filter reshapes the peaks that the stations left; where
-    the limiter defines the output, an output ceiling after it holds the limiter's ceiling at the host
-    rate (OutputCeiling). Its delay is part of the latency at every order.
+    When the rack oversamples, the downsampling filter reshapes the peaks that the stations left, and
+    the whole-rack pairs' restore sides boost what the stations left in a cut band; where the limiter
+    defines the output, an output ceiling after both holds the limiter's ceiling at the host rate
+    (OutputCeiling). Its delay is part of the latency at every order wherever it can be needed: at every
+    factor above 1x, and at 1x while a whole-rack pair is on (the Normal and Mastering floors take it
+    in at the limiter's default lookahead; in the Live class it adds 1 ms).
 
     process runs on the audio thread and never allocates; prepare, setOsFactor and setLatencyClass
     run on the message thread while no block is processed (the processor holds its callback lock). */
@@ -48,8 +53,9 @@ public:
     void setModuleParams (int stationIndex, const ModuleParams& record) noexcept;
     void setConfig (const ChainConfig& config) noexcept;
 
-    /** The whole-rack emphasis pair of a station (0..5) on the given channel, as last designed;
-        Off in every band while the station's pair is not on the whole rack. */
+    /** The whole-rack emphasis pair of a station (0..5) on the given channel, as last designed (with
+        its gains scaled down where the pairs together would restore beyond their budget); Off in every
+        band while the station's pair is not on the whole rack. */
     const EmphasisEq& rackEmphasis (int stationIndex, int channel) const noexcept
     {
         return rackEq[static_cast<size_t> (std::clamp (channel, 0, 1))][static_cast<size_t> (std::clamp (stationIndex, 0, numStations - 1))];
@@ -87,12 +93,19 @@ public:
 private:
     void processSlice (float* const* channelData, int numChannels, int numSamples) noexcept;
     void crossfadeInto (int set, const ChainConfig& config) noexcept;
+    /** Designs the rack pair of station `changed` from its settings, then keeps the active pairs
+        together within the restore budget (RestoreBudget.h), all with one factor on their gains. */
+    void designRackPairs (size_t changed) noexcept;
     /** The active rack pairs' pre sides (restore false) or restore sides over the oversampled block. */
     void runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept;
     /** True when, in the order the rack is heading for, the limiter is the last engaged station and
-        nothing after it changes its level: fully wet, no output gain above 0 dB, no auto stage, and no
-        whole-rack pair restoring after it. */
+        its own frame keeps its level: fully wet, no output gain above 0 dB, no auto stage. The
+        whole-rack pairs restoring after it do not count: the output ceiling takes their lift out. */
     bool limiterDefinesOutput() const noexcept;
+    /** True where something after the limiter can lift its peaks: the downsampling filter or a
+        whole-rack pair's restore side. At 1x with no whole-rack pair, the limiter's output is the
+        rack's, sample for sample, and the output ceiling is left out along with its delay. */
+    bool ceilingInPath() const noexcept;
 
     /** Peak against mean square on channel 0, before or after a station. */
     struct CrestFollower
@@ -126,6 +139,7 @@ private:
     int requestedOsFactor = 4;
     PolyphaseOversampler oversampler;
     OutputCeiling outputCeiling;
+    OutputGuard outputGuard;
     bool isPrepared = false;
     int moduleLatencySum = -1;
     std::array<DelayLine, 2> wetDelay, dryDelay;
@@ -135,6 +149,8 @@ private:
     std::array<EqParams, numStations> rackEqParams {};
     std::array<bool, numStations> rackEqFresh {};
     bool anyRackEq = false;
+    /** The factor on every rack pair's gains that keeps their restore within budget; 1 as set. */
+    double rackLiftFactor = 1.0;
     std::array<CrestFollower, numStations> crestIn, crestOut;
     /** Channel 0 of the heard set before its first station (channel 0) and after each place. */
     juce::AudioBuffer<float> placeStreams;

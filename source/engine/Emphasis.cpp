@@ -30,6 +30,7 @@ void Emphasis::setParams (Type newType, double freqHz, double gainDb, double q, 
     {
         type = Off;
         a1 = a2 = a3 = 0.0;
+        warpedCutoff = damping = 0.0;
         m0 = 1.0;
         m1 = m2 = 0.0;
         directGain = 1.0;
@@ -82,6 +83,8 @@ void Emphasis::setParams (Type newType, double freqHz, double gainDb, double q, 
             break;
     }
 
+    warpedCutoff = g;
+    damping = k;
     a1 = 1.0 / (1.0 + g * (g + k));
     a2 = g * a1;
     a3 = g * a2;
@@ -117,5 +120,73 @@ double Emphasis::magnitudeDb (double freqHz, double sampleRate) const
     const auto denominator = difference * difference + k * g * difference * sum + g * g * sum * sum;
     const auto response = m0 + (m1 * g * difference * sum + m2 * g * g * sum * sum) / denominator;
     return 20.0 * std::log10 (std::max (std::abs (response), responseFloor));
+}
+
+double Emphasis::powerGain (double w) const noexcept
+{
+    if (type == Off)
+        return 1.0;
+
+    // H = m0 + (m1·g·s + m2·g²) / D with D = s² + k·g·s + g², at s = j·w (see magnitudeDb).
+    const auto g = warpedCutoff;
+    const auto realDenominator = g * g - w * w;
+    const auto imagDenominator = damping * g * w;
+    const auto realNumerator = m0 * realDenominator + m2 * g * g;
+    const auto imagNumerator = m0 * imagDenominator + m1 * g * w;
+    return (realNumerator * realNumerator + imagNumerator * imagNumerator) /
+           std::max (realDenominator * realDenominator + imagDenominator * imagDenominator,
+                     std::numeric_limits<double>::min());
+}
+
+Emphasis::PowerRange Emphasis::powerRange() const noexcept
+{
+    PowerRange range;
+    if (type == Off)
+        return range;
+
+    // powerGain as a ratio of two quadratics in u = w²: (a·u² + b·u + c) / (u² + d·u + e).
+    const auto g2 = warpedCutoff * warpedCutoff;
+    const auto atZero = m0 + m2;
+    const auto bandWeight = m0 * damping + m1;
+    const auto a = m0 * m0;
+    const auto b = g2 * (bandWeight * bandWeight - 2.0 * m0 * atZero);
+    const auto c = atZero * atZero * g2 * g2;
+    const auto d = g2 * (damping * damping - 2.0);
+    const auto e = g2 * g2;
+
+    range.least = range.most = a; // w towards infinity: Nyquist
+    const auto include = [&range] (double power)
+    {
+        range.least = std::min (range.least, power);
+        range.most = std::max (range.most, power);
+    };
+    include (atZero * atZero); // w = 0: DC
+
+    // It turns where the derivative's numerator (a·d − b)·u² + 2·(a·e − c)·u + (b·e − c·d) is zero.
+    const auto qa = a * d - b;
+    const auto qb = 2.0 * (a * e - c);
+    const auto qc = b * e - c * d;
+    std::array<double, 2> roots {};
+    if (qa != 0.0)
+    {
+        const auto discriminant = qb * qb - 4.0 * qa * qc;
+        if (discriminant >= 0.0)
+        {
+            // The form that loses no precision to cancellation: q = −(qb ± √disc) / 2, roots q/qa, qc/q.
+            const auto q = -0.5 * (qb + std::copysign (std::sqrt (discriminant), qb));
+            roots = { q / qa, q != 0.0 ? qc / q : 0.0 };
+        }
+    }
+    else if (qb != 0.0)
+        roots[0] = -qc / qb;
+
+    auto turns = 0;
+    for (const auto u : roots)
+        if (u > 0.0 && std::isfinite (u))
+        {
+            include ((a * u * u + b * u + c) / (u * u + d * u + e));
+            range.turns[static_cast<size_t> (turns++)] = std::sqrt (u);
+        }
+    return range;
 }
 } // namespace hx

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -55,6 +56,11 @@ public:
     double ic1eq = 0.0;
     double ic2eq = 0.0;
 
+    // The analogue prototype's prewarped cutoff g = tan (π · f / sampleRate) and damping k, for the
+    // response sweeps below.
+    double warpedCutoff = 0.0;
+    double damping = 0.0;
+
     /** Designs the section; the integrator states are kept, so a running section carries on with
         new coefficients from the next sample. Gain is clamped to ±30 dB, frequency to 10 Hz ..
         0.45 × sampleRate, Q to 0.1 .. 60; High Pass and Low Pass ignore the gain. Settings that are
@@ -64,6 +70,21 @@ public:
 
     /** Exact response of the discrete section in dB at one frequency, floored at −180 dB; 0 when Off. */
     double magnitudeDb (double freqHz, double sampleRate) const;
+
+    /** |H|² at the analogue frequency w = tan (π · f / sampleRate), the image of f under the bilinear
+        map: magnitudeDb's response, squared and linear, with neither complex arithmetic nor a
+        logarithm, for sweeps over many sections and frequencies. 1 when Off. */
+    double powerGain (double w) const noexcept;
+
+    /** The least and the most powerGain over all frequencies, and the analogue frequencies where it
+        turns between the two ends (0 for none): a bell's centre, the bump of a shelf of high Q. */
+    struct PowerRange
+    {
+        double least = 1.0;
+        double most = 1.0;
+        std::array<double, 2> turns {};
+    };
+    PowerRange powerRange() const noexcept;
 
     /** Clears the integrator states; the design stays. */
     void reset() noexcept

@@ -4,6 +4,7 @@
 #include "parameters/ModuleParams.h"
 
 #include <array>
+#include <cstddef>
 
 namespace hx
 {
@@ -48,6 +49,18 @@ public:
 
     /** Response of the pre side in dB at the pair's sample rate. The restore side is never drawn. */
     double magnitudeDb (double freqHz) const;
+
+    /** visit (section) for every section of the restore side, which the restore runs forwards, or
+        inverted where exactMirror says so. */
+    template<typename Visit> void forEachRestoringSection (Visit&& visit) const
+    {
+        for (int slot = 0; slot < notchCount; ++slot)
+            if (const auto& section = notchPost[static_cast<std::size_t> (slot)]; section.type != Emphasis::Off)
+                visit (section);
+        for (std::size_t band = 0; band < post.size(); ++band)
+            if (restores[band] && post[band].type != Emphasis::Off)
+                visit (post[band]);
+    }
 
     // Written by setParams and the process functions, read by the display and the tests.
     EqParams params {};

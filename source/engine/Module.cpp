@@ -1,5 +1,7 @@
 #include "Module.h"
 
+#include "RestoreBudget.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -81,8 +83,7 @@ void Module::setParams (const ModuleParams& record) noexcept
     {
         updateDynamicsCoefficients();
         const auto stationEq = record.emphOn && record.emphScope == 0;
-        for (auto& pair : emph)
-            pair.setParams (stationEq ? record.eq : EqParams {}, rate);
+        designEmphasis (stationEq ? record.eq : EqParams {});
     }
 
     if (station == 4)
@@ -91,6 +92,29 @@ void Module::setParams (const ModuleParams& record) noexcept
         setLatency (0);
 
     shaperTrimDb = station == 3 ? -record.driveDb : 0.0f;
+}
+
+void Module::designEmphasis (const EqParams& settings) noexcept
+{
+    for (auto& pair : emph)
+        pair.setParams (settings, rate);
+
+    // The limiter's pair, and a compressor's on the detector-only route, colour only what a detector
+    // hears: nothing is restored, so nothing is lifted.
+    const auto restoresAudio =
+        station != 4 && (params.emphRoute == 2 || (params.emphRoute == 1 && (station == 3 || station == 5)));
+    if (! restoresAudio)
+        return;
+
+    const EmphasisEq* measured[] { &emph[0] }; // both channels are designed alike
+    fitRestoreLift (measured,
+                    1,
+                    [&] (double factor)
+                    {
+                        const auto scaled = withGainsScaled (settings, factor);
+                        for (auto& pair : emph)
+                            pair.setParams (scaled, rate);
+                    });
 }
 
 void Module::setLatency (int samples) noexcept

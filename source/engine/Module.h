@@ -98,6 +98,9 @@ public:
     std::array<DelayLine, 2> lookDelay;
 
 private:
+    /** Designs the station-scope pair of both channels, within the restore budget where the station
+        restores its audio (RestoreBudget.h). */
+    void designEmphasis (const EqParams& settings) noexcept;
     /** Sets the saturator's and clipper's rate-dependent constants. */
     void prepareShaper() noexcept;
     /** Clears the saturator's and clipper's running state. */

@@ -13,10 +13,20 @@ namespace
     constexpr int boxes = 3;              // the S-shaped ramp of the limiter's "Clean" model
     constexpr double glideSeconds = 0.02; // as long as the rack's crossfade between orders
     constexpr int runLength = 256;
+
+    /** The larger magnitude of the channels at each sample. */
+    void samplePeaks (const float* const* channels, int numChannels, int numSamples, float* levels) noexcept
+    {
+        std::fill_n (levels, numSamples, 0.0f);
+        for (int channel = 0; channel < numChannels; ++channel)
+            for (int n = 0; n < numSamples; ++n)
+                levels[n] = std::max (levels[n], std::abs (channels[channel][n]));
+    }
 } // namespace
 
-void OutputCeiling::prepare (double sampleRate)
+void OutputCeiling::prepare (double sampleRate, bool readsTruePeaks)
 {
+    truePeaks = readsTruePeaks;
     lookaheadSamples = std::max (1, static_cast<int> (std::lround (lookaheadSeconds * sampleRate)));
     gainComputer.prepare (lookaheadSamples, 0);
     gainComputer.setLookahead (lookaheadSamples, boxes);
@@ -55,7 +65,8 @@ void OutputCeiling::process (float* const* channels,
 
     if (engagement == 0.0f && ! engaged)
     {
-        detector.follow (channels, count, numSamples);
+        if (truePeaks)
+            detector.follow (channels, count, numSamples);
         for (int channel = 0; channel < count; ++channel)
             delays[static_cast<size_t> (channel)].process (channels[channel], numSamples);
         return;
@@ -71,7 +82,10 @@ void OutputCeiling::process (float* const* channels,
         for (int channel = 0; channel < count; ++channel)
             run[static_cast<size_t> (channel)] = channels[channel] + start;
 
-        detector.process (run.data(), count, length, levels.data(), ceiling);
+        if (truePeaks)
+            detector.process (run.data(), count, length, levels.data(), ceiling);
+        else
+            samplePeaks (run.data(), count, length, levels.data());
         gainComputer.processRun (levels.data(), ceiling, gains.data(), length);
 
         // Taking over or letting go: each gain lies between 1 and the computed one, as far as the

@@ -1,4 +1,4 @@
-#include "engine/Chain.h"
+#include "engine/RackHarness.h"
 
 #include "support/NamedCases.h"
 #include "support/SampleCompare.h"
@@ -20,12 +20,14 @@
 namespace
 {
 using hx::LatencyClass;
+using hx::test::Channels;
 using hx::test::PrintTo;
+using hx::test::Rack;
+using hx::test::rackWithoutCeiling;
+using hx::test::Records;
 using Signal = std::vector<float>;
-using Channels = std::array<Signal, 2>;
-using Records = std::array<hx::ModuleParams, hx::numStations>;
 
-constexpr int blockSize = 512;
+constexpr int blockSize = hx::test::rackBlockSize;
 constexpr int saturation = 3, limiter = 4, clipper = 5;
 constexpr float ceilingDb = -1.0f;
 
@@ -50,70 +52,6 @@ Records limiterLast (int limiterModel)
     records[limiter].model = limiterModel;
     records[limiter].ceilingDb = ceilingDb;
     return records;
-}
-
-/** A chain in the default order with these records, automatic gain off, fed two channels in blocks. */
-struct Rack
-{
-    hx::Chain chain;
-
-    Rack (double sampleRate, LatencyClass latencyClass, int osFactor, const Records& records)
-    {
-        chain.setLatencyClass (latencyClass);
-        chain.setOsFactor (osFactor);
-        chain.prepare (sampleRate, blockSize, 2);
-        for (int station = 0; station < hx::numStations; ++station)
-            chain.setModuleParams (station, records[static_cast<size_t> (station)]);
-        chain.autoGain.handOver (hx::AutoGain::off, 0.0f, 0);
-    }
-
-    Channels run (Channels audio)
-    {
-        const auto length = static_cast<int> (audio[0].size());
-        for (int start = 0; start < length; start += blockSize)
-        {
-            float* channels[] { audio[0].data() + start, audio[1].data() + start };
-            juce::AudioBuffer<float> buffer (channels, 2, std::min (blockSize, length - start));
-            chain.process (buffer);
-        }
-        return audio;
-    }
-};
-
-/** The rack as it was without an output ceiling, plainly: upsampling, the six stations in order,
-    downsampling, then the delay that brings it to the chain's reported latency. */
-Channels rackWithoutCeiling (double sampleRate, int osFactor, const Records& records, int latency, Channels audio)
-{
-    hx::PolyphaseOversampler oversampler;
-    oversampler.prepare (static_cast<int> (std::lround (std::log2 (osFactor))), blockSize);
-    std::array<hx::Module, hx::numStations> modules;
-    for (int station = 0; station < hx::numStations; ++station)
-    {
-        auto& module = modules[static_cast<size_t> (station)];
-        module.station = station;
-        module.prepare (osFactor * sampleRate, osFactor * blockSize, 2);
-        module.setParams (records[static_cast<size_t> (station)]);
-    }
-
-    const auto length = static_cast<int> (audio[0].size());
-    for (int start = 0; start < length; start += blockSize)
-    {
-        const auto n = std::min (blockSize, length - start);
-        float* channels[] { audio[0].data() + start, audio[1].data() + start };
-        auto up = oversampler.up (channels, 2, n);
-        for (auto& module : modules)
-            module.process (up.data(), 2, n * osFactor);
-        oversampler.down (channels, 2, n);
-    }
-
-    const auto processed =
-        static_cast<int> (std::lround (oversampler.getLatencyInSamples())) + modules[limiter].latency / osFactor;
-    for (auto& channel : audio)
-    {
-        channel.insert (channel.begin(), static_cast<size_t> (latency - processed), 0.0f);
-        channel.resize (static_cast<size_t> (length));
-    }
-    return audio;
 }
 
 //==============================================================================
@@ -359,19 +297,12 @@ INSTANTIATE_TEST_SUITE_P (
         NotLastCase { "LimiterHalfWet", [] (Records& r) { r[limiter].mix = 0.5f; } },
         NotLastCase { "LimiterOutputRaised", [] (Records& r) { r[limiter].outGainDb = 1.0f; } },
         NotLastCase { "LimiterAutoStage", [] (Records& r) { r[limiter].autoStage = true; } },
-        // A whole-rack pair restores after every station; this one is flat, so the audio is the same.
-        NotLastCase { "RackPairAfterIt",
-                      [] (Records& r)
-                      {
-                          r[0].emphOn = true;
-                          r[0].emphScope = 1;
-                          r[0].emphRoute = 2;
-                      } },
         NotLastCase { "LimiterBypassed", [] (Records& r) { r[limiter].bypass = true; } }),
     hx::test::caseName<NotLastCase>);
 
 // The ceiling's delay, 1 ms and the detector's reach, is reported wherever the class's floor does
-// not already cover it; at 1x there is no ceiling and no delay for it.
+// not already cover it. At 1x there is no ceiling and no delay for it, unless a whole-rack pair
+// restores after the stations: then 1 ms, the samples read without a detector's reach.
 TEST (ChainCeilingLatency, IsReportedBeyondTheClassFloor)
 {
     constexpr double sampleRate = 48000.0;
@@ -385,22 +316,31 @@ TEST (ChainCeilingLatency, IsReportedBeyondTheClassFloor)
         LatencyClass latencyClass;
         int osFactor;
         float lookaheadMs;
+        bool rackPair;
         int reported;
     };
+    constexpr int samplesCeilingDelay = 48;
     const Case cases[] {
-        { LatencyClass::Live, 1, 1.5f, 72 },                             // the lookahead alone
-        { LatencyClass::Normal, 1, 5.0f, 240 },                          // no ceiling at 1x
-        { LatencyClass::Normal, 4, 1.5f, 144 },                          // the 3 ms floor covers it
-        { LatencyClass::Mastering, 4, 5.0f, 480 },                       // the 10 ms floor covers it
-        { LatencyClass::Normal, 4, 5.0f, filters + 240 + ceilingDelay }, // over the floor
+        { LatencyClass::Live, 1, 1.5f, false, 72 },                             // the lookahead alone
+        { LatencyClass::Normal, 1, 5.0f, false, 240 },                          // no ceiling at 1x
+        { LatencyClass::Normal, 4, 1.5f, false, 144 },                          // the 3 ms floor covers it
+        { LatencyClass::Mastering, 4, 5.0f, false, 480 },                       // the 10 ms floor covers it
+        { LatencyClass::Normal, 4, 5.0f, false, filters + 240 + ceilingDelay }, // over the floor
+        { LatencyClass::Live, 1, 1.5f, true, 72 + samplesCeilingDelay },        // no floor in Live
+        { LatencyClass::Normal, 1, 1.5f, true, 144 },                           // the 3 ms floor covers it
+        { LatencyClass::Mastering, 1, 5.0f, true, 480 },                        // the 10 ms floor covers it
+        { LatencyClass::Normal, 1, 5.0f, true, 240 + samplesCeilingDelay },     // over the floor
+        { LatencyClass::Normal, 4, 5.0f, true, filters + 240 + ceilingDelay },  // as without the pair
     };
     for (const auto& c : cases)
     {
         auto records = limiterLast (0);
         records[limiter].lookaheadMs = c.lookaheadMs;
+        records[0].emphOn = c.rackPair;
         const Rack rack (sampleRate, c.latencyClass, c.osFactor, records);
         EXPECT_EQ (rack.chain.latencySamples, c.reported)
-            << "class " << static_cast<int> (c.latencyClass) << ", " << c.osFactor << "x, " << c.lookaheadMs << " ms";
+            << "class " << static_cast<int> (c.latencyClass) << ", " << c.osFactor << "x, " << c.lookaheadMs << " ms, "
+            << (c.rackPair ? "a rack pair" : "no rack pair");
     }
 }
 } // namespace

@@ -137,6 +137,34 @@ INSTANTIATE_TEST_SUITE_P (ClassesAndFactors,
                                            LatencyCase { LatencyClass::Mastering, 8, 441 },
                                            LatencyCase { LatencyClass::Mastering, 16, 441 }));
 
+// At 1x a whole-rack pair brings the output ceiling in, 1 ms (44 samples) that the Normal and Mastering
+// floors take in at the default lookahead; switching the pair on and off moves the figure at once.
+TEST (Chain, ARackPairAt1xAddsTheCeilingsMillisecondBeyondTheFloorOnly)
+{
+    struct Case
+    {
+        LatencyClass latencyClass;
+        int withPair;
+    };
+    for (const auto& [latencyClass, withPair] : { Case { LatencyClass::Live, 66 + 44 },
+                                                  Case { LatencyClass::Normal, 132 },
+                                                  Case { LatencyClass::Mastering, 441 } })
+    {
+        ChainHarness harness (44100.0, 512, latencyClass, 1);
+        harness.setLimiterLatency (66);
+        const auto without = harness.chain.latencySamples;
+
+        auto record = ChainHarness::bypassed();
+        record.emphOn = true;
+        harness.chain.setModuleParams (0, record);
+        EXPECT_EQ (harness.chain.latencySamples, withPair) << "class " << static_cast<int> (latencyClass);
+
+        record.emphOn = false;
+        harness.chain.setModuleParams (0, record);
+        EXPECT_EQ (harness.chain.latencySamples, without) << "class " << static_cast<int> (latencyClass);
+    }
+}
+
 TEST (Chain, LatencyWithoutAFloorIsLookaheadPlusOversampling)
 {
     ChainHarness oneTimes (44100.0, 512, LatencyClass::Live, 1);

@@ -28,15 +28,30 @@ constexpr int lookahead = 48;                                           // 1 ms 
 constexpr int latency = lookahead + hx::TruePeakDetector::delaySamples; // plus the detector's reach
 constexpr int glideSamples = 960;                                       // 20 ms at 48 kHz
 
+/** What the detector reads: true peaks (the rack oversamples) or the samples alone (1x). */
+enum class Reads
+{
+    truePeaks,
+    samples
+};
+
+int latencyOf (Reads reads)
+{
+    return reads == Reads::truePeaks ? latency : lookahead; // reading samples reaches no neighbours
+}
+
+bool always (int)
+{
+    return true;
+}
+
 /** Runs one signal, on both channels, through a prepared stage in blocks; returns channel 0. The
     stage acts while engagedAt (given the block's first sample) says so. */
-Signal run (
-    const Signal& input,
-    const std::function<bool (int)>& engagedAt = [] (int) { return true; })
+Signal run (const Signal& input, const std::function<bool (int)>& engagedAt = always, Reads reads = Reads::truePeaks)
 {
     hx::OutputCeiling stage;
-    stage.prepare (sampleRate);
-    EXPECT_EQ (stage.latencySamples(), latency);
+    stage.prepare (sampleRate, reads == Reads::truePeaks);
+    EXPECT_EQ (stage.latencySamples(), latencyOf (reads));
 
     Signal output;
     for (int start = 0; start < static_cast<int> (input.size()); start += blockSize)
@@ -88,11 +103,14 @@ class OutputCeilingUnder : public testing::TestWithParam<QuietCase>
 };
 
 // Nowhere near the ceiling, between the samples included, every gain is exactly 1: the stage is only
-// its delay, whether it acts or stands aside.
+// its delay, whether it acts or stands aside, reading true peaks or samples.
 TEST_P (OutputCeilingUnder, PassesBitForBitOnlyDelayed)
 {
     const auto& c = GetParam();
-    EXPECT_TRUE (hx::test::identical (run (c.signal, [&c] (int) { return c.engaged; }), delayed (c.signal, latency)));
+    const auto engaged = [&c] (int) { return c.engaged; };
+    for (const auto reads : { Reads::truePeaks, Reads::samples })
+        EXPECT_TRUE (hx::test::identical (run (c.signal, engaged, reads), delayed (c.signal, latencyOf (reads))))
+            << (reads == Reads::truePeaks ? "true peaks" : "samples");
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -112,12 +130,14 @@ INSTANTIATE_TEST_SUITE_P (
 // a gain never above the need.
 TEST (OutputCeiling, NoSampleExceedsTheCeiling)
 {
-    for (const auto amplitude : { 0.6f, 2.0f, 16.0f, 1000.0f })
-    {
-        const auto output = run (noise (24000, amplitude, 3));
-        for (size_t i = 0; i < output.size(); ++i)
-            ASSERT_LE (std::abs (output[i]), ceiling) << "amplitude " << amplitude << ", sample " << i;
-    }
+    for (const auto reads : { Reads::truePeaks, Reads::samples })
+        for (const auto amplitude : { 0.6f, 2.0f, 16.0f, 1000.0f })
+        {
+            const auto output = run (noise (24000, amplitude, 3), always, reads);
+            for (size_t i = 0; i < output.size(); ++i)
+                ASSERT_LE (std::abs (output[i]), ceiling) << (reads == Reads::truePeaks ? "true peaks" : "samples")
+                                                          << ", amplitude " << amplitude << ", sample " << i;
+        }
 }
 
 // Samples well under the ceiling whose signs follow the interpolation's taps add up between two of
