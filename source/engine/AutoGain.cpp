@@ -23,6 +23,9 @@ namespace
     constexpr double learnSeconds = 0.5;
     constexpr double learnSmoothingSeconds = 0.05;
     constexpr double learnRiseLimitDbPerSecond = 120.0;
+    // Past learning, a static gain rises only where the programme peaks higher than before while the
+    // rack holds its output: slowly, so that no rise is heard as a step.
+    constexpr double staticRiseLimitDbPerSecond = 6.0;
     constexpr double trimLimitDb = 24.0;
     constexpr double signalPresent = 0.001; // -60 dBFS
     constexpr double smallestOutput = 1e-9;
@@ -172,11 +175,10 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
             if (stagesSettled && measuredSamples > static_cast<std::int64_t> (lockAfterSeconds * sampleRate))
                 locked = true;
         }
-        if (measuredSamples < static_cast<std::int64_t> (learnSeconds * sampleRate))
-        {
+        const auto learning = measuredSamples < static_cast<std::int64_t> (learnSeconds * sampleRate);
+        if (learning)
             smoothingSeconds = learnSmoothingSeconds;
-            riseLimit = learnRiseLimitDbPerSecond / sampleRate;
-        }
+        riseLimit = (learning ? learnRiseLimitDbPerSecond : staticRiseLimitDbPerSecond) / sampleRate;
         measuring = signal;
         collecting = measuring && measuredSamples >= static_cast<std::int64_t> (settleSeconds * sampleRate);
     }

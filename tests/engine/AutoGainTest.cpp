@@ -129,7 +129,7 @@ TEST (AutoGain, StaticLocksOnceAutoStagesHaveSettledAndIgnoresQuietTrimsThen)
 
 // Programme that the rack makes louder than anything before (a first snare after kicks, say) is
 // taken down in the very block that shows it; programme whose input peaks higher than before while
-// the rack holds its output lets the gain rise smoothly, no faster than 12 dB a second.
+// the rack holds its output lets the gain rise smoothly, no faster than 6 dB a second.
 TEST (AutoGain, StaticFallsInTheBlockThatShowsALouderRackAndRisesSmoothly)
 {
     AutoGainHarness harness (hx::AutoGain::autoStatic, 0.0f);
@@ -141,11 +141,11 @@ TEST (AutoGain, StaticFallsInTheBlockThatShowsALouderRackAndRisesSmoothly)
 
     // The input now peaks 12 dB higher (0.25 to 1.0) and the rack gives the same output peak as
     // before: 12 dB more gain is wanted.
-    const auto rising = harness.run (3.0, 1.0, -2.0);
+    const auto rising = harness.run (4.0, 1.0, -2.0);
     auto fastest = 0.0;
     for (size_t i = 1; i < rising.size(); ++i)
         fastest = std::max (fastest, (rising[i] - rising[i - 1]) * sampleRate / blockSize);
-    EXPECT_LE (fastest, 12.0 + 1e-9);
+    EXPECT_LE (fastest, 6.0 + 1e-9);
     EXPECT_NEAR (rising.back(), 2.0, 0.06);
 }
 
