@@ -15,9 +15,11 @@ namespace
     // After a settings change the first tenth of a second of programme is too little to go by; the
     // trim measured on the probe, with the correction the programme needed before, stands until then.
     constexpr double followAfterSeconds = 0.1;
-    // The rack's filters and envelopes settle over the first 50 ms of a measurement (a fresh rack lets
-    // its first transient through less compressed than the ones after it): its peaks count from then.
-    constexpr double settleSeconds = 0.05;
+    // Until it locks, Auto (Static) lets the largest output peak it measured fade by this much a
+    // second, so that later hits count: a rack whose compressors and auto stages tighten over the
+    // first seconds lets its first hits through louder than the ones after them. The input's largest
+    // peak is the programme's own and does not fade.
+    constexpr double unlockedFadeDbPerSecond = 0.75;
     // The first half second of programme after a change is the learning phase: the gain moves towards
     // what the programme shows quickly, so that it has found its level before the listener has.
     constexpr double learnSeconds = 0.5;
@@ -56,7 +58,7 @@ void AutoGain::prepare (double newSampleRate, int maxDelay)
 
 void AutoGain::restartMeasurement() noexcept
 {
-    measuring = collecting = false;
+    measuring = false;
     inPeakMax = outPeakMax = 0.0;
     measuredSamples = 0;
 }
@@ -156,10 +158,9 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
         if (measuring)
             measuredSamples += numSamples;
 
-        // The rack's own output against its input, over all the programme measured since the settings
-        // last changed: exactly the gain that puts the output peak where the input peaked so far. Until
-        // the first signal the output was silence and the gain jumps there; later it waits for enough
-        // programme after a change.
+        // The rack's own output against its input, over the programme measured since the settings last
+        // changed: the gain that puts the output peak where the input peaked. Until the first signal
+        // the output was silence and the gain jumps there; after a change it waits for enough programme.
         const auto follows =
             ! heardSignal || measuredSamples > static_cast<std::int64_t> (followAfterSeconds * sampleRate);
         if (signal && follows && inPeakMax > smallestOutput && outPeakMax > smallestOutput)
@@ -180,11 +181,13 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
             smoothingSeconds = learnSmoothingSeconds;
         riseLimit = (learning ? learnRiseLimitDbPerSecond : staticRiseLimitDbPerSecond) / sampleRate;
         measuring = signal;
-        collecting = measuring && measuredSamples >= static_cast<std::int64_t> (settleSeconds * sampleRate);
+        // Faded after use, so that the next block's peaks are weighed against it.
+        if (! locked)
+            outPeakMax *= std::pow (10.0, -unlockedFadeDbPerSecond / 20.0 * numSamples / sampleRate);
     }
     else
     {
-        measuring = collecting = false;
+        measuring = false;
         const auto in = std::max ({ inPeak[0], inPeak[1], 0.0 });
         const auto out = std::max ({ outPeak[0], outPeak[1], 0.0 });
         if (in < signalPresent || out < smallestOutput)

@@ -17,8 +17,10 @@ namespace hx
     largest input peak over the largest output peak of the rack measured since the settings last
     changed, which no probe can match on programme whose spectrum and crest differ from it. It learns
     in the first half second (quickly), never lets the output stay above the input's peak (it falls in
-    the block that would), and counts as matched (locked) once it has heard 1.5 s of programme with
-    every auto stage settled. After that only programme that goes beyond anything before moves it.
+    the block that would), rises slowly, and counts as matched (locked) once it has heard 1.5 s of
+    programme with every auto stage settled; until then the rack's older peaks fade, as a rack that is
+    still settling changes its level. After that only programme that goes beyond anything before moves
+    it.
 
     Audio thread only. The chain feeds it the input (delayed to line up with the output) and the
     processed output sample by sample and asks for one gain per block. */
@@ -105,14 +107,12 @@ private:
         else if (peak > 1e-12)
             peak *= peakReleaseFactor;
 
-        if (collecting && v > measuredMaximum)
+        if (measuring && v > measuredMaximum)
             measuredMaximum = v;
     }
 
     void restartMeasurement() noexcept;
 
-    /** Measuring, past the first moments in which the rack's filters and envelopes settle. */
-    bool collecting = false;
     double peakReleaseFactor = 1.0; // 10^(-peakReleaseDb / 20), the same fall without a log per sample
     std::array<DelayLine, 2> inDelay;
 };

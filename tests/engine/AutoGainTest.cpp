@@ -93,18 +93,18 @@ TEST (AutoGain, PeakEnvelopesHoldHalfASecondThenFallTwentyDbPerSecond)
     EXPECT_NEAR (20.0 * std::log10 (harness.autoGain.inPeak[0] / 0.5), -10.0, 0.25);
 }
 
-// The probe's trim is only the first guess: once the rack has settled on the programme (50 ms) the
-// gain is the one that puts the rack's output peak where the input peaked, whatever the probe said.
-TEST (AutoGain, StaticPutsTheOutputPeakWhereTheInputPeakedOnceTheRackHasSettled)
+// The probe's trim is only the first guess: from the programme's first measured block the gain is the
+// one that puts the rack's output peak where the input peaked, whatever the probe said.
+TEST (AutoGain, StaticPutsTheOutputPeakWhereTheInputPeakedFromTheFirstBlock)
 {
     for (const auto probeTrimDb : { -4.0f, 3.0f, -6.0f }) // the programme needs -6
     {
         AutoGainHarness harness (hx::AutoGain::autoStatic, probeTrimDb);
         harness.autoGain.settle(); // as a pass starts
         const auto trace = harness.run (0.5, 0.5, 6.0);
-        EXPECT_NEAR (trace[4], probeTrimDb, floatLevelDb) << "probe " << probeTrimDb << " dB, 50 ms in";
+        EXPECT_NEAR (trace[0], probeTrimDb, floatLevelDb) << "probe " << probeTrimDb << " dB: nothing measured yet";
         // The output was silence before, so the gain stands at the programme's figure at once.
-        EXPECT_NEAR (trace[6], -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB, 70 ms in";
+        EXPECT_NEAR (trace[1], -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB";
         EXPECT_NEAR (trace.back(), -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB";
     }
 }
@@ -147,6 +147,20 @@ TEST (AutoGain, StaticFallsInTheBlockThatShowsALouderRackAndRisesSmoothly)
         fastest = std::max (fastest, (rising[i] - rising[i - 1]) * sampleRate / blockSize);
     EXPECT_LE (fastest, 6.0 + 1e-9);
     EXPECT_NEAR (rising.back(), 2.0, 0.06);
+}
+
+// A rack still settling (an auto stage measuring) let its first hits through louder than the ones after:
+// until the lock, its earlier peaks fade by 0.75 dB a second, so that the gain comes to match the rack
+// as it now is.
+TEST (AutoGain, StaticLetsTheRacksEarlierPeaksFadeUntilItLocks)
+{
+    AutoGainHarness harness (hx::AutoGain::autoStatic, 0.0f);
+    harness.autoGain.stagesSettled = false;
+    harness.run (0.2, 0.5, 6.0);
+    ASSERT_NEAR (harness.autoGain.currentGainDb, -6.0, floatLevelDb);
+
+    harness.run (6.0, 0.5, 4.0); // two decibels of fade take 2.7 s, the glide a little more
+    EXPECT_NEAR (harness.autoGain.currentGainDb, -4.0, 0.06);
 }
 
 TEST (AutoGain, NewGenerationOrModeRestartsTheStaticTrim)
