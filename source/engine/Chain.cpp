@@ -153,6 +153,14 @@ void Chain::reset() noexcept
     dryBuffer.clear();
 }
 
+void Chain::forgetProgramme() noexcept
+{
+    for (auto& set : sets)
+        for (auto& module : set)
+            module.forgetAutoStage();
+    autoGain.forgetProgramme();
+}
+
 void Chain::setLatencyClass (LatencyClass newClass)
 {
     latencyClass = static_cast<int> (newClass);

@@ -43,6 +43,10 @@ public:
 
     void prepare (double newSampleRate, int newBlockSize, int numChannels);
     void reset() noexcept;
+    /** Forgets what the programme taught the rack (the auto stages' gains, the automatic gain's level
+        and correction), so that a new pass over other audio runs as in a new instance. Prepare or
+        reset after it. */
+    void forgetProgramme() noexcept;
     /** Ends a running crossfade at once: the set holding the newest order becomes the one heard, so
         the rack never falls back to an order it already left. */
     void completeCrossfade() noexcept;

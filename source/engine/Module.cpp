@@ -57,6 +57,14 @@ void Module::reset() noexcept
     outGainNow = static_cast<float> (std::pow (10.0, (params.outGainDb + (autoStageOn ? autoStageDb : 0.0f)) / 20.0));
 }
 
+void Module::forgetAutoStage() noexcept
+{
+    stageSettled = stageHasValue = false;
+    stageSumIn = stageSumOut = 0.0;
+    stageCount = 0;
+    autoStageDb = 0.0f;
+}
+
 void Module::setParams (const ModuleParams& record) noexcept
 {
     const auto limiterChanged = ! initialised || record.lookaheadMs != params.lookaheadMs ||

@@ -32,6 +32,9 @@ public:
 
     /** Clears the running state; settings, coefficients and the auto stage's measurement stay. */
     void reset() noexcept;
+    /** Forgets the gain the auto stage found on the programme so far, as a new module has none: a new
+        pass over other programme (an export) must not start from it. Call reset after it. */
+    void forgetAutoStage() noexcept;
 
     /** Applies a record; recomputes coefficients (cheap), sets the limiter up only when its
         settings changed, and restarts the auto stage when anything changed. */

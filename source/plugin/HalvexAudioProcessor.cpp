@@ -91,17 +91,19 @@ void HalvexAudioProcessor::configureEngine (const hx::EngineSettings& settings)
 
 void HalvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    const auto offline = isNonRealtime();
-    if (offline && isPreparedAsAsked (sampleRate, maximumBlockSize))
+    if (lastBlockOffline.load (std::memory_order_relaxed) && isPreparedAsAsked (sampleRate, maximumBlockSize))
     {
         // Some hosts re-activate a plug-in in the middle of an export (to take in a new latency, when
-        // their message loop gets round to it). Nothing needs preparing again: the next block decides
-        // from where it starts whether the pass goes on untouched or a new one begins, so the file
-        // does not depend on when the re-activation landed.
+        // their message loop gets round to it), and may say real time while they do. Nothing needs
+        // preparing again: the next block decides from where it starts whether the pass goes on
+        // untouched or starts anew, so the file does not depend on when the re-activation landed.
         offlinePassOpen = false;
+        startPending = true;
         setLatencySamples (chain.latencySamples);
         return;
     }
+    startPending = false;
+    const auto offline = isNonRealtime();
 
     lastSampleRate = sampleRate;
     lastBlockSize = maximumBlockSize;
@@ -150,6 +152,13 @@ void HalvexAudioProcessor::startPass()
     setLatencySamples (chain.latencySamples);
 }
 
+void HalvexAudioProcessor::restartInRealTime() noexcept
+{
+    chain.reset();
+    outputMeter.prepare (lastSampleRate);
+    trimRemeasure = true; // the timer measures again, silently, as after a preparation
+}
+
 void HalvexAudioProcessor::forgetProgramme()
 {
     sourcePeak.store (0.0f, std::memory_order_relaxed);
@@ -157,7 +166,7 @@ void HalvexAudioProcessor::forgetProgramme()
         const juce::ScopedLock probeLock (trimLock);
         trimCacheValid = false; // measure and announce: the correction starts again from the new trim
     }
-    chain.autoGain.forgetProgramme();
+    chain.forgetProgramme();
     passHeardSignal = false;
 }
 
@@ -215,6 +224,7 @@ void HalvexAudioProcessor::followChangesOffline (std::int64_t position)
     // A pass goes on where the host carries on from the last offline block's end; anything else
     // (a new export, a host that tells no position) starts afresh.
     const auto continuesPass = position != unknownPosition && position == offlineNextPosition;
+    startPending = false;
     if (! offlinePassOpen.exchange (true) && ! continuesPass)
     {
         forgetProgramme();
@@ -351,9 +361,14 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
     else
     {
+        // Back in real time after an export, with the re-preparation left to this block: start clean,
+        // as preparing does, so that no tail of the export is heard.
+        if (startPending.exchange (false))
+            restartInRealTime();
         offlinePassOpen.store (false, std::memory_order_relaxed);
         offlineNextPosition = unknownPosition;
     }
+    lastBlockOffline.store (offline, std::memory_order_relaxed);
 
     if (offline)
         reportChainLatency();

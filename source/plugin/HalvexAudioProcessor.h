@@ -162,6 +162,11 @@ private:
     std::atomic<bool> offlinePassOpen { false };
     /** Audio thread: the running offline pass has heard a signal (until then a new trim is taken at once). */
     bool passHeardSignal = false;
+    /** The last block was processed offline: a preparation right after it may be a host's
+        re-activation in the middle of an export. */
+    std::atomic<bool> lastBlockOffline { false };
+    /** A preparation left the start of the pass to the next block. */
+    std::atomic<bool> startPending { false };
     static constexpr std::int64_t unknownPosition = -1;
     /** Audio thread: the timeline position where the last offline block ended, when the host told it. */
     std::int64_t offlineNextPosition = unknownPosition;
@@ -170,6 +175,9 @@ private:
     /** What prepareToPlay does at the last prepared rate and block size: the engine as the parameters
         ask, the trim measured for them and taken at once, the latency reported. */
     void startPass();
+    /** Audio thread, real time: what preparing again with nothing to prepare would do, without
+        allocating: the rack and the meters start clean. */
+    void restartInRealTime() noexcept;
     /** Forgets the programme's level and the correction learned on it, as a fresh instance has none. */
     void forgetProgramme();
     /** Offline only, audio thread: what the timer would do, at the block that sees the change. A
