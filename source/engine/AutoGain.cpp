@@ -167,8 +167,14 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
         {
             correctionDb = std::clamp (toDb (inPeakMax) - toDb (outPeakMax) - staticTrimDb, -trimLimitDb, trimLimitDb);
             target = staticTrimDb + correctionDb;
+            // The block that brings the first signal is matched at once (the output was silence
+            // before); its peaks then leave the reference, as a fresh rack lets its first transient
+            // through louder than the ones after it.
             if (! heardSignal)
+            {
                 currentGainDb = target;
+                inPeakMax = outPeakMax = 0.0;
+            }
             heardSignal = true;
             // Programme that the rack makes louder than anything before (a first snare after kicks)
             // is taken down in the very block that shows it, never left over the input's peak.

@@ -107,7 +107,9 @@ private:
         else if (peak > 1e-12)
             peak *= peakReleaseFactor;
 
-        if (measuring && v > measuredMaximum)
+        // Before the first signal every block is measured, so that the gain matches from the block
+        // that brings it: the probe's guess never reaches the output.
+        if ((measuring || ! heardSignal) && v > measuredMaximum)
             measuredMaximum = v;
     }
 

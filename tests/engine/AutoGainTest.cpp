@@ -93,8 +93,8 @@ TEST (AutoGain, PeakEnvelopesHoldHalfASecondThenFallTwentyDbPerSecond)
     EXPECT_NEAR (20.0 * std::log10 (harness.autoGain.inPeak[0] / 0.5), -10.0, 0.25);
 }
 
-// The probe's trim is only the first guess: from the programme's first measured block the gain is the
-// one that puts the rack's output peak where the input peaked, whatever the probe said.
+// The probe's trim is only the first guess: from the programme's first block the gain is the one that
+// puts the rack's output peak where the input peaked, whatever the probe said.
 TEST (AutoGain, StaticPutsTheOutputPeakWhereTheInputPeakedFromTheFirstBlock)
 {
     for (const auto probeTrimDb : { -4.0f, 3.0f, -6.0f }) // the programme needs -6
@@ -102,9 +102,9 @@ TEST (AutoGain, StaticPutsTheOutputPeakWhereTheInputPeakedFromTheFirstBlock)
         AutoGainHarness harness (hx::AutoGain::autoStatic, probeTrimDb);
         harness.autoGain.settle(); // as a pass starts
         const auto trace = harness.run (0.5, 0.5, 6.0);
-        EXPECT_NEAR (trace[0], probeTrimDb, floatLevelDb) << "probe " << probeTrimDb << " dB: nothing measured yet";
-        // The output was silence before, so the gain stands at the programme's figure at once.
-        EXPECT_NEAR (trace[1], -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB";
+        // The output was silence before, so the gain stands at the programme's figure at once, in the
+        // very block that brings the programme.
+        EXPECT_NEAR (trace[0], -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB";
         EXPECT_NEAR (trace.back(), -6.0, floatLevelDb) << "probe " << probeTrimDb << " dB";
     }
 }

@@ -108,40 +108,42 @@ TEST (OfflinePass, SwitchingToOfflineStartsAFreshPass)
     EXPECT_TRUE (hx::test::identical (render (played, input), expected));
 }
 
-// The first block after preparing already carries the right gain: offline the trim the timer
-// settles on once it has heard the programme, because the block measures at its own level; in real
-// time the gain playback had reached before the host prepared again, which the programme taught.
+// The first block after preparing already carries the right gain: in a new pass, the gain that puts
+// that very block's output peak where its input peaked (the probe's trim, measured for the silence
+// before, never reaches the output); in real time, prepared again while the programme plays, the
+// gain playback had reached, which the programme taught.
 TEST (OfflinePass, FirstBlockAfterPreparingIsAlreadyTrimmed)
 {
     const auto input = programme();
     const auto drive = [] (HalvexAudioProcessor& p) { set (p, "sat_drive", 18.0f); };
+    juce::MidiBuffer midi;
 
-    HalvexAudioProcessor reference;
-    drive (reference);
-    reference.prepareToPlay (sampleRate, blockSize);
-    for (int tick = 0; tick < 4; ++tick)
+    for (const auto offline : { true, false })
     {
-        render (reference, input);
-        reference.refreshAutoGainTrim();
-    }
-    const auto settledTrimDb = reference.autoTrimDb.load();
-    ASSERT_GT (std::abs (settledTrimDb), 6.0f) << "the driven rack moves the level far for the trim to undo";
+        HalvexAudioProcessor processor;
+        drive (processor);
+        processor.setNonRealtime (offline);
+        processor.prepareToPlay (sampleRate, blockSize);
+        const auto silenceTrimDb = processor.autoTrimDb.load();
 
-    const auto firstBlockGainDb = [&input] (HalvexAudioProcessor& processor)
-    {
         juce::AudioBuffer<float> block (2, blockSize);
         for (int channel = 0; channel < 2; ++channel)
             block.copyFrom (channel, 0, input, channel, 0, blockSize);
-        juce::MidiBuffer midi;
         processor.processBlock (block, midi);
-        return processor.autoGainDb.load();
-    };
+        ASSERT_GT (std::abs (processor.autoGainDb.load() - silenceTrimDb), 6.0f)
+            << "the drive moves loud programme far from where the trim for silence leaves it";
 
-    HalvexAudioProcessor offline;
-    drive (offline);
-    offline.setNonRealtime (true);
-    offline.prepareToPlay (sampleRate, blockSize);
-    EXPECT_NEAR (firstBlockGainDb (offline), settledTrimDb, 1.0) << "offline";
+        // The output lags the input by the latency: the block's output is the input before it.
+        const auto latency = processor.getLatencySamples();
+        auto inputPeak = 0.0f, outputPeak = 0.0f;
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            inputPeak = std::max (inputPeak, input.getMagnitude (channel, 0, blockSize - latency));
+            outputPeak = std::max (outputPeak, block.getMagnitude (channel, 0, blockSize));
+        }
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (outputPeak), juce::Decibels::gainToDecibels (inputPeak), 0.01)
+            << (offline ? "offline" : "real time, first play");
+    }
 
     HalvexAudioProcessor live;
     drive (live);
@@ -150,7 +152,11 @@ TEST (OfflinePass, FirstBlockAfterPreparingIsAlreadyTrimmed)
     live.refreshAutoGainTrim();
     const auto playedGainDb = live.autoGainDb.load();
     live.prepareToPlay (96000.0, blockSize);
-    EXPECT_NEAR (firstBlockGainDb (live), playedGainDb, 1.0) << "real time, prepared again";
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int channel = 0; channel < 2; ++channel)
+        block.copyFrom (channel, 0, input, channel, 0, blockSize);
+    live.processBlock (block, midi);
+    EXPECT_NEAR (live.autoGainDb.load(), playedGainDb, 1.0) << "real time, prepared again";
 }
 
 // A restored project asks for its factor and class; the first block runs with them and the host
