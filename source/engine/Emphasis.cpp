@@ -30,7 +30,6 @@ void Emphasis::setParams (Type newType, double freqHz, double gainDb, double q, 
     {
         type = Off;
         a1 = a2 = a3 = 0.0;
-        warpedCutoff = damping = 0.0;
         m0 = 1.0;
         m1 = m2 = 0.0;
         directGain = 1.0;
@@ -83,8 +82,6 @@ void Emphasis::setParams (Type newType, double freqHz, double gainDb, double q, 
             break;
     }
 
-    warpedCutoff = g;
-    damping = k;
     a1 = 1.0 / (1.0 + g * (g + k));
     a2 = g * a1;
     a3 = g * a2;
@@ -107,9 +104,8 @@ double Emphasis::magnitudeDb (double freqHz, double sampleRate) const
     if (type == Off)
         return 0.0;
 
-    // g and k back from the integrator coefficients: a1 = 1 / (1 + g·(g + k)), a2 = g·a1.
-    const auto g = a2 / std::max (a1, 1e-30);
-    const auto k = (a1 < 1e-30 ? 1e30 : 1.0 / a1 - 1.0) / std::max (g, 1e-30) - g;
+    const auto g = warpedCutoff();
+    const auto k = damping();
 
     // The analogue prototype H(s) = m0 + m1·g·s / D + m2·g² / D with D = s² + k·g·s + g², under the
     // bilinear map s = (1 − z⁻¹) / (1 + z⁻¹). Numerator and denominator are multiplied by (1 + z⁻¹)²
@@ -128,9 +124,9 @@ double Emphasis::powerGain (double w) const noexcept
         return 1.0;
 
     // H = m0 + (m1·g·s + m2·g²) / D with D = s² + k·g·s + g², at s = j·w (see magnitudeDb).
-    const auto g = warpedCutoff;
+    const auto g = warpedCutoff();
     const auto realDenominator = g * g - w * w;
-    const auto imagDenominator = damping * g * w;
+    const auto imagDenominator = damping() * g * w;
     const auto realNumerator = m0 * realDenominator + m2 * g * g;
     const auto imagNumerator = m0 * imagDenominator + m1 * g * w;
     return (realNumerator * realNumerator + imagNumerator * imagNumerator) /
@@ -145,13 +141,14 @@ Emphasis::PowerRange Emphasis::powerRange() const noexcept
         return range;
 
     // powerGain as a ratio of two quadratics in u = w²: (a·u² + b·u + c) / (u² + d·u + e).
-    const auto g2 = warpedCutoff * warpedCutoff;
+    const auto g2 = warpedCutoff() * warpedCutoff();
+    const auto k = damping();
     const auto atZero = m0 + m2;
-    const auto bandWeight = m0 * damping + m1;
+    const auto bandWeight = m0 * k + m1;
     const auto a = m0 * m0;
     const auto b = g2 * (bandWeight * bandWeight - 2.0 * m0 * atZero);
     const auto c = atZero * atZero * g2 * g2;
-    const auto d = g2 * (damping * damping - 2.0);
+    const auto d = g2 * (k * k - 2.0);
     const auto e = g2 * g2;
 
     range.least = range.most = a; // w towards infinity: Nyquist

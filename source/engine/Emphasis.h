@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -55,11 +56,6 @@ public:
     double inverseDirectGain = 1.0; // 1 / directGain: the inverse multiplies rather than divide
     double ic1eq = 0.0;
     double ic2eq = 0.0;
-
-    // The analogue prototype's prewarped cutoff g = tan (π · f / sampleRate) and damping k, for the
-    // response sweeps below.
-    double warpedCutoff = 0.0;
-    double damping = 0.0;
 
     /** Designs the section; the integrator states are kept, so a running section carries on with
         new coefficients from the next sample. Gain is clamped to ±30 dB, frequency to 10 Hz ..
@@ -133,6 +129,15 @@ private:
         constexpr double floor = 1e-30;
         const auto magnitude = std::abs (state);
         return magnitude >= floor && magnitude <= std::numeric_limits<double>::max() ? state : 0.0;
+    }
+
+    // The analogue prototype's prewarped cutoff g = tan (π · f / sampleRate) and damping k, recovered
+    // from the integrator coefficients (a1 = 1 / (1 + g·(g + k)), a2 = g·a1) rather than stored, so
+    // that a section keeps its size: the processor holds some 3500 of them.
+    double warpedCutoff() const noexcept { return a2 / std::max (a1, 1e-30); }
+    double damping() const noexcept
+    {
+        return (a1 < 1e-30 ? 1e30 : 1.0 / a1 - 1.0) / std::max (warpedCutoff(), 1e-30) - warpedCutoff();
     }
 };
 } // namespace hx
