@@ -134,6 +134,7 @@ void AutoGain::handOver (int newMode, float trimDb, int generation) noexcept
         autoTrimSeen = generation;
         staticTrimDb = measuredTrimDb;
         locked = false;
+        settingsJustChanged = true;
         restartMeasurement();
     }
 }
@@ -161,8 +162,8 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
         // The rack's own output against its input, over the programme measured since the settings last
         // changed: the gain that puts the output peak where the input peaked. Until the first signal
         // the output was silence and the gain jumps there; after a change it waits for enough programme.
-        const auto follows =
-            ! heardSignal || measuredSamples > static_cast<std::int64_t> (followAfterSeconds * sampleRate);
+        const auto follows = ! heardSignal || ! settingsJustChanged ||
+                             measuredSamples > static_cast<std::int64_t> (followAfterSeconds * sampleRate);
         if (signal && follows && inPeakMax > smallestOutput && outPeakMax > smallestOutput)
         {
             correctionDb = std::clamp (toDb (inPeakMax) - toDb (outPeakMax) - staticTrimDb, -trimLimitDb, trimLimitDb);
@@ -176,6 +177,7 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
                 inPeakMax = outPeakMax = 0.0;
             }
             heardSignal = true;
+            settingsJustChanged = false;
             // Programme that the rack makes louder than anything before (a first snare after kicks)
             // is taken down in the very block that shows it, never left over the input's peak.
             fallAtOnce = true;

@@ -92,6 +92,8 @@ public:
     /** Auto (Static) has followed programme since the last forgetProgramme: until then the output was
         silence and the gain may jump. */
     bool heardSignal = false;
+    /** New settings came since the gain last followed the programme: it waits for enough of it. */
+    bool settingsJustChanged = false;
 
 private:
     /** Held peak: rises at once, holds for half a second, then falls 20 dB per second. */

@@ -109,6 +109,16 @@ TEST (AutoGain, StaticPutsTheOutputPeakWhereTheInputPeakedFromTheFirstBlock)
     }
 }
 
+// Right after the first signal there is no settings change to wait out: a louder rack within the first
+// tenth of a second is taken down in its own block too, so the learning phase never overshoots.
+TEST (AutoGain, StaticFallsAtOnceInTheFirstTenthOfASecond)
+{
+    AutoGainHarness harness (hx::AutoGain::autoStatic, 0.0f);
+    harness.run (0.03, 0.5, 6.0);
+    const auto louder = harness.run (0.03, 0.5, 10.0);
+    EXPECT_NEAR (louder.front(), -10.0, floatLevelDb);
+}
+
 TEST (AutoGain, StaticLocksOnceAutoStagesHaveSettledAndIgnoresQuietTrimsThen)
 {
     AutoGainHarness harness (hx::AutoGain::autoStatic, -4.0f);
