@@ -50,9 +50,9 @@ bool HalvexAudioProcessor::refreshAutoGainTrim()
     if (! settingsChanged && ! remeasure && ! stagesMoved && ! firstSignal)
         return false;
 
-    // The user changed something that matters, or the first real signal showed the level to work
-    // at: restart the live refinement from the new trim. A new sample rate or the auto stages' own
-    // drift only refresh the figure quietly.
+    // The user changed something that matters: the automatic gain measures the programme through the
+    // new settings afresh. The first real signal, a new sample rate or the auto stages' own drift only
+    // refresh the figure quietly: the automatic gain already follows the programme itself.
     const auto announce = settingsChanged;
 
     const auto trimDb = trimProbe.measureDb (records,

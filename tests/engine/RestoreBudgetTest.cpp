@@ -89,14 +89,14 @@ struct Stack
     }
 };
 
-struct LiftCase
+struct StackCase
 {
     std::string name;
     hx::EqParams settings;
     int pairs;
 };
 
-class RestoreLift : public testing::TestWithParam<LiftCase>
+class RestoreLift : public testing::TestWithParam<StackCase>
 {
 };
 
@@ -116,16 +116,16 @@ INSTANTIATE_TEST_SUITE_P (
     Stacks,
     RestoreLift,
     testing::Values (
-        LiftCase { "SixBellsAt1k", bells ({ 1000.0f }, -12.0f, 0.71f), 6 },
-        LiftCase { "SixDeepPairs", deepPair(), 6 },
-        LiftCase { "OneDeepPair", deepPair(), 1 },
-        LiftCase { "NeighbouringBellsAddUpBetweenTheirCentres", bells ({ 400.0f, 800.0f }, -20.0f, 0.5f), 3 },
-        LiftCase { "HalfMirroredShelves", shelves (150.0f, 6000.0f, -30.0f, 0.707f, 0.5f), 4 },
+        StackCase { "SixBellsAt1k", bells ({ 1000.0f }, -12.0f, 0.71f), 6 },
+        StackCase { "SixDeepPairs", deepPair(), 6 },
+        StackCase { "OneDeepPair", deepPair(), 1 },
+        StackCase { "NeighbouringBellsAddUpBetweenTheirCentres", bells ({ 400.0f, 800.0f }, -20.0f, 0.5f), 3 },
+        StackCase { "HalfMirroredShelves", shelves (150.0f, 6000.0f, -30.0f, 0.707f, 0.5f), 4 },
         // Of high Q, shelves bump by their corners beyond their plateaus.
-        LiftCase { "ResonantShelves", shelves (300.0f, 3000.0f, -12.0f, 10.0f, 1.0f), 2 },
+        StackCase { "ResonantShelves", shelves (300.0f, 3000.0f, -12.0f, 10.0f, 1.0f), 2 },
         // A boost is restored by a cut: nothing is lifted.
-        LiftCase { "BoostsOnly", bells ({ 1000.0f, 5000.0f }, 12.0f, 1.0f), 6 }),
-    hx::test::caseName<LiftCase>);
+        StackCase { "BoostsOnly", bells ({ 1000.0f, 5000.0f }, 12.0f, 1.0f), 6 }),
+    hx::test::caseName<StackCase>);
 
 // Stacks within the budget keep their designs: the quick bound alone (six -12 dB bells, 72 dB), or
 // the sweep where the bound would overstate (bells far apart: 216 dB summed, 72 dB at any frequency).
@@ -143,14 +143,7 @@ TEST (RestoreBudget, LeavesStacksWithinItAsDesigned)
     }
 }
 
-struct DeepCase
-{
-    std::string name;
-    hx::EqParams settings;
-    int pairs;
-};
-
-class RestoreBudgetDeep : public testing::TestWithParam<DeepCase>
+class RestoreBudgetDeep : public testing::TestWithParam<StackCase>
 {
 };
 
@@ -185,10 +178,10 @@ INSTANTIATE_TEST_SUITE_P (Stacks,
                           testing::Values (
                               // Mirror 1.2 restores -30 dB cuts by the clamp's 30 dB at first, by 1.2 times
                               // the cut once they are shallower: the factor is found in passes.
-                              DeepCase { "SixDeepPairs", deepPair(), 6 },
-                              DeepCase { "SixExactlyMirrored", bells ({ 1000.0f, 2000.0f }, -24.0f, 0.707f), 6 },
-                              DeepCase { "OnePairOfFourBellsOnOneFrequency",
-                                         bells ({ 1000.0f, 1000.0f, 1000.0f, 1000.0f }, -30.0f, 1.0f),
-                                         1 }),
-                          hx::test::caseName<DeepCase>);
+                              StackCase { "SixDeepPairs", deepPair(), 6 },
+                              StackCase { "SixExactlyMirrored", bells ({ 1000.0f, 2000.0f }, -24.0f, 0.707f), 6 },
+                              StackCase { "OnePairOfFourBellsOnOneFrequency",
+                                          bells ({ 1000.0f, 1000.0f, 1000.0f, 1000.0f }, -30.0f, 1.0f),
+                                          1 }),
+                          hx::test::caseName<StackCase>);
 } // namespace
