@@ -1,7 +1,7 @@
-# The plug-in is compiled against a copy of Debian's juce_audio_processors and juce_audio_plugin_client
-# modules with the patches in cmake/patches applied in order (each file says what it mends and why).
-# The copy is made at configure time in the build tree and made again whenever a patch changes; the
-# installed modules are never touched.
+# The plug-in is compiled against a copy of Debian's juce_audio_processors, juce_audio_plugin_client
+# and juce_gui_basics modules with the patches in cmake/patches applied in order (each file says what
+# it mends and why). The copy is made at configure time in the build tree and made again whenever a
+# patch changes; the installed modules are never touched.
 #
 # Of juce_audio_processors only the headers matter: hx_juce still compiles the module from the
 # installed sources, and the mended code lives in headers that only the plug-in's format wrappers
@@ -14,8 +14,10 @@ set(HX_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 set(HX_JUCE_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce-vst3-input-mapping.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-notify-values.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-enabled-port.patch")
-set(HX_PATCHED_JUCE_MODULES juce_audio_processors juce_audio_plugin_client)
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-enabled-port.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-no-display-until-editor.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-linux-no-child-processes.patch")
+set(HX_PATCHED_JUCE_MODULES juce_audio_processors juce_audio_plugin_client juce_gui_basics)
 
 function(hx_make_patched_juce)
     find_program(HX_PATCH_PROGRAM patch REQUIRED)
@@ -77,6 +79,17 @@ endfunction()
 foreach(part IN ITEMS LV2 Standalone VST3 utils)
     hx_compile_client_from_copy(${part})
 endforeach()
+
+# The window system is patched in a source file that only juce_gui_basics.cpp includes: every JUCE
+# library (the plug-in's and the hosts') compiles that one file from the copy.
+get_target_property(hx_gui_basics_sources juce_gui_basics INTERFACE_SOURCES)
+list(TRANSFORM hx_gui_basics_sources
+    REPLACE "^${JUCE_MODULES_DIR}/juce_gui_basics/juce_gui_basics.cpp$"
+            "${HX_PATCHED_JUCE_DIR}/juce_gui_basics/juce_gui_basics.cpp")
+if(NOT "${HX_PATCHED_JUCE_DIR}/juce_gui_basics/juce_gui_basics.cpp" IN_LIST hx_gui_basics_sources)
+    message(FATAL_ERROR "juce_gui_basics does not compile juce_gui_basics.cpp; the patched copy cannot replace it")
+endif()
+set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${hx_gui_basics_sources}")
 
 # The plug-in's shared code and, through it, every format wrapper see the patched modules first.
 function(hx_use_patched_juce target)

@@ -1,6 +1,7 @@
 #include "PresetFile.h"
 
 #include "BoundedXml.h"
+#include "RegularFile.h"
 #include "parameters/PlainNumber.h"
 
 #include <cmath>
@@ -50,6 +51,8 @@ juce::Array<juce::File> userPresetFiles()
                                         false,
                                         juce::String ("*") + presetFileExtension,
                                         juce::File::FollowSymlinks::yes);
+    // Only stat()ed here: a FIFO named like a preset would block whoever opened it.
+    files.removeIf ([] (const juce::File& file) { return whyNotARegularFile (file).isNotEmpty(); });
     std::sort (files.begin(),
                files.end(),
                [] (const juce::File& a, const juce::File& b)
@@ -84,13 +87,19 @@ std::optional<PresetFileContents> parsePresetText (const juce::String& text)
     return contents;
 }
 
-std::optional<PresetFileContents> readPresetFile (const juce::File& file)
+std::optional<PresetFileContents> readPresetFile (const juce::File& file, juce::String& reason)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumFileBytes)
+    const auto bytes = readRegularFile (file, maximumFileBytes, reason);
+    if (! bytes)
         return std::nullopt;
 
-    auto contents = parsePresetText (file.loadFileAsString());
-    if (contents && contents->name.isEmpty())
+    auto contents = parsePresetText (bytes->toString());
+    if (! contents)
+    {
+        reason = "it is not a preset file (no XML with a parameter list)";
+        return std::nullopt;
+    }
+    if (contents->name.isEmpty())
         contents->name = file.getFileNameWithoutExtension();
     return contents;
 }
@@ -114,19 +123,7 @@ std::unique_ptr<juce::XmlElement> presetDocument (const juce::String& name,
 bool writePresetFile (const juce::XmlElement& document, const juce::File& target)
 {
     const auto text = document.toString();
-    const auto bytes = text.getNumBytesAsUTF8();
-    juce::TemporaryFile written (target);
-    {
-        juce::FileOutputStream out (written.getFile());
-        if (! out.openedOk())
-            return false;
-        out.write (text.toRawUTF8(), bytes);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    // A short write (a disk filling up) is no error to the stream: only the size on disk tells.
-    return written.getFile().getSize() == static_cast<juce::int64> (bytes) &&
-           written.overwriteTargetFileWithTemporary();
+    juce::String reason;
+    return replaceFileWhole (target, text.toRawUTF8(), text.getNumBytesAsUTF8(), reason);
 }
 } // namespace hx::presets

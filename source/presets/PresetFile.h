@@ -14,8 +14,8 @@ inline constexpr const char* presetFileExtension = ".hxpreset";
 /** The user's preset folder: Documents/Halvex Saturation/Presets (it may not exist yet). */
 juce::File userPresetFolder();
 
-/** The ".hxpreset" files directly inside the user folder (links followed), sorted by name ignoring
-    case; their contents are not read. */
+/** The ".hxpreset" regular files directly inside the user folder (links followed), sorted by name
+    ignoring case; their contents are not read, and nothing else there (a FIFO, a socket) is opened. */
 juce::Array<juce::File> userPresetFiles();
 
 /** What a user preset file gives: its identity and its parameter settings (plain values). */
@@ -30,9 +30,9 @@ struct PresetFileContents
 /** Reads a ".hxpreset" file. The settings come from the last child of the root that has children
     of its own (the state copy), one per element with a non-empty "id" and a numeric "value";
     anything else is skipped. The name falls back to the file name, the design peak to -10 dBFS.
-    Nothing when the file is missing, larger than any preset could be, not XML, or has no parameter
-    list: such a file must change nothing. */
-std::optional<PresetFileContents> readPresetFile (const juce::File& file);
+    Nothing when the file is missing, not a regular file, larger than any preset could be, not XML,
+    or has no parameter list: such a file must change nothing; `reason` then says why in a few words. */
+std::optional<PresetFileContents> readPresetFile (const juce::File& file, juce::String& reason);
 
 /** The same for a file's text, without a file name to fall back on. */
 std::optional<PresetFileContents> parsePresetText (const juce::String& text);

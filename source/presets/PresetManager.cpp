@@ -84,7 +84,8 @@ void Manager::loadFactory (int index)
 
 void Manager::applyUserFile (const juce::File& file)
 {
-    const auto contents = readPresetFile (file);
+    juce::String unreadable;
+    const auto contents = readPresetFile (file, unreadable);
     if (! contents)
         return;
 

@@ -4,6 +4,10 @@
 #include "support/FileSizeCap.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -33,6 +37,29 @@ void expectSessionParametersKept (Bench& bench)
     EXPECT_EQ (bench.plain ("latency_class"), 2.0f);
     EXPECT_EQ (bench.plain ("os_factor"), 4.0f);
 }
+
+/** A Unix socket listening at the file's path for as long as this lives. */
+struct ListeningSocket
+{
+    explicit ListeningSocket (const juce::File& file)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const auto path = file.getFullPathName();
+        if (path.getNumBytesAsUTF8() >= sizeof (address.sun_path))
+            return;
+        std::strcpy (address.sun_path, path.toRawUTF8());
+        descriptor = socket (AF_UNIX, SOCK_STREAM, 0);
+        isListening = bind (descriptor, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0 &&
+                      listen (descriptor, 1) == 0;
+    }
+    ~ListeningSocket() { close (descriptor); }
+    ListeningSocket (const ListeningSocket&) = delete;
+    ListeningSocket& operator= (const ListeningSocket&) = delete;
+
+    int descriptor = -1;
+    bool isListening = false;
+};
 
 int factoryIndexOf (const char* name)
 {
@@ -264,6 +291,41 @@ TEST (PresetManager, ListHasFactoryThenUserFilesByName)
     EXPECT_EQ (entries[138].category, Category::User);
     EXPECT_EQ (entries[138].designPeakDb, -10.0f);
     EXPECT_EQ (entries[138].file, Manager::userFolder().getChildFile ("gamma.hxpreset"));
+}
+
+// Nothing in the folder can block the message thread: a FIFO named like a preset would hang whoever
+// opened it, a socket cannot be opened at all, and a file that cannot be read changes nothing.
+TEST (PresetManager, SpecialFilesInTheFolderNeverBlockAndChangeNothing)
+{
+    Bench bench;
+    const auto folder = Manager::userFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto fifo = folder.getChildFile ("Stuck.hxpreset");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto socketFile = folder.getChildFile ("S.hxpreset"); // a socket's path is short
+    const ListeningSocket socket { socketFile };
+    ASSERT_TRUE (socket.isListening);
+    const auto locked = folder.getChildFile ("Locked.hxpreset");
+    juce::String error;
+    ASSERT_TRUE (bench.manager.save ("Locked", error)) << error;
+    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    bench.setPlain ("sat_drive", 9.0f);
+    const auto before = bench.values();
+    const auto entries = bench.manager.list();
+    ASSERT_EQ (entries.size(), 137u) << "only the regular file is listed";
+    EXPECT_EQ (entries.back().file, locked);
+
+    // A FIFO or a socket swapped in after the listing is refused when opened, not waited on.
+    juce::Array<juce::File> unusable { fifo, socketFile };
+    if (geteuid() != 0) // root reads any file
+        unusable.add (locked);
+    for (const auto& file : unusable)
+    {
+        bench.manager.load ({ "Swapped", Category::User, -10.0f, {}, -1, file });
+        bench.manager.applyUserFile (file);
+    }
+    EXPECT_EQ (bench.values(), before);
 }
 
 TEST (PresetManager, StepWrapsBothWaysAndStartsFromTheEnds)

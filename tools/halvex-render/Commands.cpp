@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "DemoSignal.h"
 #include "PresetLookup.h"
+#include "SameFile.h"
 #include "Session.h"
 #include "SignalStats.h"
 #include "SnapshotCommand.h"
@@ -103,9 +104,11 @@ namespace
     int listPresets()
     {
         for (const auto& preset : allPresets())
-            print (preset.name.paddedRight (' ', 26) + "  " + preset.categoryName.paddedRight (' ', 12) + "  " +
+            print (onOneLine (preset.name).paddedRight (' ', 26) + "  " + preset.categoryName.paddedRight (' ', 12) + "  " +
                    juce::String (preset.designPeakDb, 1).paddedLeft (' ', 5) + " dBFS" +
-                   (preset.file.exists() ? "  " + preset.file.getFullPathName() : juce::String()));
+                   (preset.file != juce::File() ? "  " + preset.file.getFullPathName() : juce::String()) +
+                   (preset.unusableReason.isNotEmpty() ? "  (cannot be used: " + preset.unusableReason + ")"
+                                                       : juce::String()));
         return 0;
     }
 
@@ -163,14 +166,16 @@ namespace
         const auto numChannels = input.samples.getNumChannels();
         const auto numSamples = input.samples.getNumSamples();
         juce::AudioBuffer<float> output (numChannels, numSamples);
+        output.clear(); // every sample is written below; a fault must never play uninitialised memory
         juce::AudioBuffer<float> block (numChannels, blockSize);
         juce::MidiBuffer midi;
         std::optional<int> latency;
         const auto startedMs = juce::Time::getMillisecondCounterHiRes();
 
-        for (int start = 0; start < numSamples + latency.value_or (0); start += blockSize)
+        // Steps by the block just run: the first block of a short input is shorter than the host's size.
+        for (int start = 0, length = 0; start < numSamples + latency.value_or (0); start += length)
         {
-            const auto length = std::min (blockSize, numSamples + latency.value_or (0) - start);
+            length = std::min (blockSize, numSamples + latency.value_or (0) - start);
             block.setSize (numChannels, length, false, false, true);
             block.clear();
 
@@ -214,7 +219,12 @@ namespace
         Audio input;
         if (hasInput)
         {
-            auto read = readWav (cwd.getChildFile (options.arguments[0]), error);
+            const auto inputFile = cwd.getChildFile (options.arguments[0]);
+            if (isSameFile (inputFile, outputFile))
+                return fail ("the output '" + outputFile.getFullPathName() +
+                             "' is the input file; name another file to keep the source");
+
+            auto read = readWav (inputFile, error);
             if (! read)
                 return fail (error);
             input = std::move (*read);

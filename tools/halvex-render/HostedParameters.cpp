@@ -1,5 +1,6 @@
 #include "HostedParameters.h"
 
+#include "Console.h"
 #include "parameters/PlainNumber.h"
 #include "presets/PresetExpansion.h"
 
@@ -149,6 +150,10 @@ bool HostedParameters::set (const juce::String& assignment, juce::String& error)
     const auto plain = plainValue (definition, valueText, error);
     if (! plain)
         return false;
+
+    // Kept so that old projects load; the parameter no longer reaches the sound.
+    if (definition.name.endsWith ("(retired)"))
+        warn (definition.id + " is retired and changes nothing (the limiter's ceiling, lim_ceiling, caps the output)");
 
     setPlain (index, *plain);
     return true;

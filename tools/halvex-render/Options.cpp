@@ -98,7 +98,14 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
             else if (arg == "--state")
                 options.stateFile = value;
             else if (arg == "--preset")
+            {
+                if (value.trim().isEmpty())
+                {
+                    error = "--preset needs a preset name (the 'presets' command lists them all)";
+                    return std::nullopt;
+                }
                 options.presetName = value;
+            }
             else if (arg == "--click")
             {
                 const auto point = parsePoint (value);

@@ -2,6 +2,7 @@
 
 #include "PluginState.h"
 #include "PresetLookup.h"
+#include "presets/RegularFile.h"
 
 namespace hx::render
 {
@@ -50,13 +51,18 @@ std::optional<Session> openSession (const Options& options, double sampleRate, i
 
     if (options.stateFile.isNotEmpty())
     {
+        // A state is tens of kilobytes; a file far larger is none.
+        constexpr juce::int64 largestStateBytes = 16 << 20;
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.stateFile);
-        juce::MemoryBlock state;
-        if (! file.existsAsFile() || ! file.loadFileAsData (state) || state.isEmpty())
+        juce::String reason;
+        const auto read = readRegularFile (file, largestStateBytes, reason);
+        if (! read || read->isEmpty())
         {
-            error = "cannot read the state file '" + file.getFullPathName() + "'";
+            error = "cannot read the state file '" + file.getFullPathName() + "': " +
+                    (read ? juce::String ("it is empty") : reason);
             return std::nullopt;
         }
+        const auto& state = *read;
         // The plug-in ignores a blob that is not its state, which would pass for a load of defaults.
         if (! holdsPluginState (options.format, state))
         {

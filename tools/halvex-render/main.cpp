@@ -1,11 +1,16 @@
 #include "Commands.h"
+#include "Console.h"
 
 #include <juce_events/juce_events.h>
 
-#include <iostream>
+#include <clocale>
 
 int main (int argc, char* argv[])
 {
+    // Case folding (preset names) follows Unicode only in a UTF-8 character locale; the "C" locale a
+    // script runs in folds ASCII alone. Numbers keep the "C" locale's format.
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
@@ -14,7 +19,7 @@ int main (int argc, char* argv[])
     const auto options = hx::render::parseOptions (args, error);
     if (! options)
     {
-        std::cerr << "halvex-render: error: " << error << std::endl;
+        hx::render::fail (error);
         return 2;
     }
 
