@@ -241,4 +241,24 @@ TEST_F (RenderCommand, PresetsAreListedAndLoadedByName)
     EXPECT_EQ (values["lim_ceiling"], "-1.0 dB");
     EXPECT_EQ (values["in_gain"], "-2.0 dB");
 }
+
+// Both formats name the same release; JUCE's LV2 hosting leaves it out, the bundle's description has it.
+TEST_F (RenderCommand, InfoNamesTheSameReleaseInBothFormats)
+{
+    const auto versionLine = [] (const hx::test::ToolRun& result)
+    {
+        for (const auto& line : juce::StringArray::fromLines (result.out))
+            if (line.startsWith ("version:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim();
+        return juce::String();
+    };
+
+    const auto vst3 = run ({ "info" });
+    bundle = HX_LV2_BUNDLE_PATH;
+    const auto lv2 = run ({ "info", "--format", "lv2" });
+    ASSERT_EQ (vst3.exitCode, 0) << vst3.err;
+    ASSERT_EQ (lv2.exitCode, 0) << lv2.err;
+    EXPECT_TRUE (versionLine (vst3).containsOnly ("0123456789.") && versionLine (vst3).contains (".")) << vst3.out;
+    EXPECT_EQ (versionLine (lv2), versionLine (vst3)) << lv2.out;
+}
 } // namespace

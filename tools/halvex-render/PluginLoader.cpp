@@ -1,5 +1,7 @@
 #include "PluginLoader.h"
 
+#include "presets/RegularFile.h"
+
 #include <cstdlib>
 
 namespace hx::render
@@ -44,6 +46,22 @@ namespace
         lv2->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         return lv2;
     }
+
+    /** The release a bundle's description names ("doap:revision"), which JUCE's LV2 hosting does not
+        read into the plug-in's description. Empty when it names none. */
+    juce::String lv2Revision (const juce::File& bundle)
+    {
+        constexpr juce::int64 largestDescriptionBytes = 4 << 20;
+        juce::String reason;
+        const auto description = readRegularFile (bundle.getChildFile ("dsp.ttl"), largestDescriptionBytes, reason);
+        if (! description)
+            return {};
+        const auto text = description->toString();
+        const auto marker = text.indexOf ("doap:revision \"");
+        return marker < 0 ? juce::String()
+                          : text.substring (marker).fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf (
+                                "\"", false, false);
+    }
 } // namespace
 
 juce::File defaultBundle (PluginFormat format)
@@ -83,6 +101,8 @@ std::optional<LoadedPlugin> loadPlugin (PluginFormat format,
     LoadedPlugin loaded;
     loaded.description = *types[0];
     loaded.bundle = bundle;
+    if (loaded.description.version.isEmpty() && format == PluginFormat::lv2)
+        loaded.description.version = lv2Revision (bundle);
 
     juce::String loadError;
     loaded.instance =
