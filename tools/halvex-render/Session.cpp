@@ -41,7 +41,10 @@ std::optional<Session> openSession (const Options& options, double sampleRate, i
     layout.outputBuses.add (channels);
     if (! instance.setBusesLayout (layout))
     {
-        error = "the plug-in refuses " + channels.getDescription() + " in and out";
+        error = "the plug-in refuses " + channels.getDescription() + " in and out" +
+                (options.format == PluginFormat::lv2 && numChannels == 1
+                     ? juce::String (" (the LV2 bundle is stereo only; the VST3 bundle, the default, takes mono)")
+                     : juce::String());
         return std::nullopt;
     }
 
