@@ -93,7 +93,8 @@ std::optional<PresetFileContents> readPresetFile (const juce::File& file, juce::
     if (! bytes)
         return std::nullopt;
 
-    auto contents = parsePresetText (bytes->toString());
+    // Decoded as a file stream is: UTF-8, or UTF-16 where a byte-order mark says so.
+    auto contents = parsePresetText (juce::MemoryInputStream (*bytes, false).readEntireStreamAsString());
     if (! contents)
     {
         reason = "it is not a preset file (no XML with a parameter list)";
