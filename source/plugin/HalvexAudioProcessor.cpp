@@ -104,6 +104,7 @@ void HalvexAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     }
     startPending = false;
     const auto offline = isNonRealtime();
+    loudness->setFormat (sampleRate, std::max (1, getMainBusNumInputChannels()));
 
     lastSampleRate = sampleRate;
     lastBlockSize = maximumBlockSize;
@@ -393,6 +394,7 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
                 sum += buffer.getSample (channel, i);
             writer.push (sum / static_cast<float> (numChannels));
         }
+        loudness->inputTap.push (buffer, numChannels);
     }
 
     chain.process (buffer);
@@ -412,6 +414,7 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
                 sum += buffer.getSample (channel, i);
             writer.push (sum / static_cast<float> (numChannels));
         }
+        loudness->outputTap.push (buffer, numChannels);
     }
 
     updateStationReadouts();

@@ -2,6 +2,7 @@
 
 #include "EngineSettings.h"
 #include "LevelFollower.h"
+#include "LoudnessReadout.h"
 #include "OutputMeter.h"
 #include "ProbeGain.h"
 #include "engine/Chain.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 
 /** The plug-in as the host sees it: parameters, state, the audio callback and the readouts the
     editor polls.
@@ -134,6 +136,9 @@ public:
     std::atomic<int> outMaxRunSamples { 0 };
     /** Slow linear peak of the input, held through silence. */
     std::atomic<float> sourcePeak { 0.0f };
+    /** Loudness of the input and the output, measured on the message thread from taps the audio
+        thread fills (on the heap: the taps hold a second of stereo each). */
+    const std::unique_ptr<hx::LoudnessReadout> loudness = std::make_unique<hx::LoudnessReadout>();
 
     // automatic-gain trim: measured on the message thread, taken over by the audio thread -------
     std::atomic<float> autoTrimDb { 0.0f };
