@@ -468,6 +468,7 @@ void HalvexAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     auto state = apvts.copyState();
     state.setProperty ("schemaVersion", stateSchemaVersion, nullptr);
+    state.appendChild (abSlots.stateOfSlots(), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destination);
 }
@@ -483,11 +484,23 @@ void HalvexAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! state.isValid() || ! holdsParameterValues (state))
         return;
 
+    // The A/B slot that is not live is the plug-in's own, not a parameter: kept apart from the tree.
+    const auto slotsState = state.getChildWithName (hx::SettingsSlots::stateType);
+    state.removeChild (slotsState, nullptr);
+    abSlots.readState (slotsState);
+
     hx::readStateNumbersPlainly (state);
 
     apvts.replaceState (state);
     hx::reportStateValuesExactly (*this);
     presetManager.adoptLoadedState();
+}
+
+void HalvexAudioProcessor::selectSettingsSlot (int slot)
+{
+    const auto previous = abSlots.liveSlot();
+    if (slot != previous)
+        history.perform ([this, slot] { abSlots.select (slot); }, [this, previous] { abSlots.select (previous); });
 }
 
 bool HalvexAudioProcessor::holdsParameterValues (const juce::ValueTree& state) const

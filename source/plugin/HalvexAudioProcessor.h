@@ -1,10 +1,12 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "EngineSettings.h"
 #include "LevelFollower.h"
 #include "LoudnessReadout.h"
 #include "OutputMeter.h"
 #include "ProbeGain.h"
+#include "SettingsSlots.h"
 #include "engine/Chain.h"
 #include "engine/ProbeRing.h"
 #include "parameters/ParamCache.h"
@@ -96,6 +98,13 @@ public:
     hx::presets::Manager presetManager;
     hx::ParamCache cache;
     hx::Chain chain;
+    /** Settings A and B to compare; the one not live travels with the state. */
+    hx::SettingsSlots abSlots { apvts, presetManager };
+    /** The user's edits, to undo and redo; kept for as long as the instance lives, never saved. */
+    hx::EditHistory history { *this };
+
+    /** Makes settings slot A (0) or B (1) live, as one step of the history. */
+    void selectSettingsSlot (int slot);
 
     // audio thread (read by tests and, later, the engine) -------------------------------------
     double lastSampleRate = 48000.0;

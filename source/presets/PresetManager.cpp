@@ -110,15 +110,27 @@ void Manager::apply (const std::vector<Setting>& settings)
     // value stored after this count also sees the count.
     applySequence.fetch_add (1, std::memory_order_acq_rel);
 
+    // Every parameter a preset may set goes to the preset's value or else its default (a later
+    // setting of the same ID wins). Only those that change are set, each as a gesture of its own,
+    // so that a host's automation and undo, and the editor's history, see a load as the user's edit.
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> targets; // in host order
+    std::map<juce::RangedAudioParameter*, size_t> targetIndex;
     for (auto* parameter : presetParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
-
-    for (const auto& setting : settings)
     {
-        if (isExcludedFromPresets (setting.id))
+        targetIndex[parameter] = targets.size();
+        targets.emplace_back (parameter, parameter->getDefaultValue());
+    }
+    for (const auto& setting : settings)
+        if (const auto found = targetIndex.find (apvts.getParameter (setting.id)); found != targetIndex.end())
+            targets[found->second].second = found->first->convertTo0to1 (setting.value);
+
+    for (const auto& [parameter, target] : targets)
+    {
+        if (parameter->getValue() == target)
             continue;
-        if (auto* parameter = apvts.getParameter (setting.id))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (setting.value));
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (target);
+        parameter->endChangeGesture();
     }
 
     applySequence.fetch_add (1, std::memory_order_release);
