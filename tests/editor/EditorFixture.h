@@ -13,7 +13,11 @@ namespace hx::test
 class EditorFixture : public testing::Test
 {
 protected:
-    HalvexAudioProcessor processor;
+    // On the heap: a processor is about a megabyte, and a fixture that holds it inline puts the bases
+    // a parameterised test adds after it further into the object than the sanitizer's type check
+    // accepts.
+    const std::unique_ptr<HalvexAudioProcessor> processorOwner = std::make_unique<HalvexAudioProcessor>();
+    HalvexAudioProcessor& processor = *processorOwner;
     std::optional<juce::Rectangle<int>> userArea = juce::Rectangle<int> (0, 0, 1920, 1050);
     std::unique_ptr<HalvexAudioProcessorEditor> editor;
 

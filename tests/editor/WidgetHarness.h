@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace hx::test
 {
 /** The real processor with a recorder on its parameters, for widget tests: a widget is built on
@@ -13,7 +15,9 @@ namespace hx::test
     does. */
 struct WidgetHarness
 {
-    HalvexAudioProcessor processor;
+    // On the heap: about a megabyte (see EditorFixture).
+    const std::unique_ptr<HalvexAudioProcessor> processorOwner = std::make_unique<HalvexAudioProcessor>();
+    HalvexAudioProcessor& processor = *processorOwner;
     juce::AudioProcessorValueTreeState& state = processor.apvts;
     GestureRecorder recorder { processor };
     Mouse mouse;
