@@ -14,7 +14,8 @@ set(HX_PATCHED_JUCE_DIR "${CMAKE_BINARY_DIR}/juce-patched")
 set(HX_JUCE_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce-vst3-input-mapping.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-notify-values.patch"
-    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-enabled-port.patch")
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-enabled-port.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-exact-discrete-values.patch")
 set(HX_PATCHED_JUCE_MODULES juce_audio_processors juce_audio_plugin_client)
 
 function(hx_make_patched_juce)
