@@ -15,6 +15,7 @@ set(HX_JUCE_PATCHES
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce-vst3-input-mapping.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-notify-values.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce-lv2-enabled-port.patch"
+    "${CMAKE_SOURCE_DIR}/cmake/patches/juce-exact-discrete-values.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce-plugin-no-display-until-editor.patch"
     "${CMAKE_SOURCE_DIR}/cmake/patches/juce-linux-no-child-processes.patch")
 set(HX_PATCHED_JUCE_MODULES juce_audio_processors juce_audio_plugin_client juce_gui_basics)

@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "MusicalNote.h"
+#include "SwitchParameter.h"
 
 namespace hx
 {
@@ -24,9 +25,7 @@ namespace
         switch (definition.kind)
         {
             case ParameterKind::boolean:
-                return std::make_unique<juce::AudioParameterBool> (parameterId,
-                                                                   definition.name,
-                                                                   definition.defaultValue > 0.5f);
+                return std::make_unique<SwitchParameter> (parameterId, definition.name, definition.defaultValue > 0.5f);
             case ParameterKind::choice:
                 return std::make_unique<juce::AudioParameterChoice> (parameterId,
                                                                      definition.name,

@@ -1,6 +1,5 @@
 #include "HalvexAudioProcessor.h"
 
-#include "ExactStateValues.h"
 #include "PushMacro.h"
 #include "StateNumbers.h"
 #include "engine/CanonicalOrder.h"
@@ -491,8 +490,10 @@ void HalvexAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     hx::readStateNumbersPlainly (state);
 
+    // Every parameter then reads exactly its restored value: the framework restores only the values
+    // that differ from those held, and a switch holds only 0 or 1 (hx::SwitchParameter), never a raw
+    // value that a restore of the same state would leave behind.
     apvts.replaceState (state);
-    hx::reportStateValuesExactly (*this);
     presetManager.adoptLoadedState();
 }
 

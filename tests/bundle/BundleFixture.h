@@ -22,8 +22,8 @@ struct HostedPlugin
     /** Every station bypassed at 1x in the Live class with no automatic gain: a pure delay. */
     void setNeutral();
 
-    /** Sets every switch to a raw value a host may leave it at (below 0.5 is off, above on), as a
-        normalised value through the host. */
+    /** Sets every switch to a raw value a host may set (below 0.5 is off, above on), as a normalised
+        value through the host; the plug-in holds, and tells the host, the state each lands on. */
     void leaveSwitchesAtRawValues();
 
     /** The 323 normalised values in table order. */

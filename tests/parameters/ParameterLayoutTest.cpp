@@ -1,4 +1,5 @@
 #include "parameters/ParameterLayout.h"
+#include "parameters/SwitchParameter.h"
 #include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ juce::String describe (juce::AudioProcessorParameter& p, int index)
 {
     auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (p);
     const auto& range = ranged.getNormalisableRange();
-    const auto kind = dynamic_cast<juce::AudioParameterBool*> (&p) != nullptr     ? "bool"
+    const auto kind = p.isBoolean()                                               ? "bool"
                       : dynamic_cast<juce::AudioParameterChoice*> (&p) != nullptr ? "choice"
                                                                                   : "float";
     auto line = juce::String (index) + " " + ranged.getParameterID() + " v" + juce::String (ranged.getVersionHint()) +
@@ -31,7 +32,7 @@ juce::String describe (juce::AudioProcessorParameter& p, int index)
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
         line << " | " << choice->choices.joinIntoString (", ") << " | default "
              << choice->choices[static_cast<int> (ranged.convertFrom0to1 (p.getDefaultValue()))];
-    else if (dynamic_cast<juce::AudioParameterBool*> (&p) != nullptr)
+    else if (p.isBoolean())
         line << " | default " << (p.getDefaultValue() > 0.5f ? "true" : "false");
     else
         line << " | " << range.start << ".." << range.end << " step " << range.interval << " skew "
@@ -162,6 +163,75 @@ INSTANTIATE_TEST_SUITE_P (IntervalRule,
                                            StepCase { "fast_mus_q", 3.456f, "3.46" }, // 19.5 wide: 0.01
                                            StepCase { "fast_emph_mir", 0.557f, "0.56" },
                                            StepCase { "spare_07", 0.123f, "0.12" }));
+
+/** Table indices of every two-state parameter. */
+std::vector<int> switchIndices()
+{
+    std::vector<int> indices;
+    const auto& definitions = hx::parameterDefinitions();
+    for (size_t i = 0; i < definitions.size(); ++i)
+        if (definitions[i].kind == hx::ParameterKind::boolean)
+            indices.push_back (static_cast<int> (i));
+    return indices;
+}
+
+class SwitchValues : public testing::TestWithParam<float>
+{
+protected:
+    float state() const { return GetParam() >= 0.5f ? 1.0f : 0.0f; }
+};
+
+// A two-state parameter holds exactly 0 or 1 whatever raw value it is set to (0.5 and up is on): the
+// value it reports, the raw value the engine reads and the text a host shows all say the same.
+TEST_P (SwitchValues, HoldExactlyTheStateTheRawValueLandsOn)
+{
+    ParameterHost host;
+    const auto& parameters = host.getParameters();
+    const auto& definitions = hx::parameterDefinitions();
+    ASSERT_EQ (switchIndices().size(), 50u);
+
+    for (const auto notify : { false, true })
+        for (const auto index : switchIndices())
+        {
+            auto* p = parameters[index];
+            const auto& id = definitions[static_cast<size_t> (index)].id;
+            p->setValue (state() > 0.5f ? 0.0f : 1.0f);
+            if (notify)
+                p->setValueNotifyingHost (GetParam());
+            else
+                p->setValue (GetParam());
+
+            EXPECT_TRUE (p->isBoolean() && p->isDiscrete() && p->getNumSteps() == 2) << id;
+            EXPECT_EQ (p->getValue(), state()) << id;
+            EXPECT_EQ (dynamic_cast<hx::SwitchParameter&> (*p).get(), state() > 0.5f) << id;
+            EXPECT_EQ (p->getCurrentValueAsText(), state() > 0.5f ? "On" : "Off") << id;
+            if (notify)
+            {
+                EXPECT_EQ (host.state.getRawParameterValue (id)->load(), state()) << id;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (RawValues,
+                          SwitchValues,
+                          testing::Values (0.0f, 0.084f, 0.37f, 0.4999f, 0.5f, 0.59f, 0.93f, 1.0f),
+                          [] (const auto& testCase) { return std::to_string (juce::roundToInt (testCase.param * 10000.0f)); });
+
+// What a host types or reads as text for a switch, as JUCE's switches have always shown it.
+TEST (SwitchParameter, TextsAsBefore)
+{
+    ParameterHost host;
+    auto& p = parameter (host, "delta");
+    for (const auto* on : { "On", "on", "yes", "true", "1", "7" })
+        EXPECT_EQ (p.getValueForText (on), 1.0f) << on;
+    for (const auto* off : { "Off", "off", "no", "false", "0", "x" })
+        EXPECT_EQ (p.getValueForText (off), 0.0f) << off;
+    EXPECT_EQ (p.getText (0.37f, 64), "Off");
+    EXPECT_EQ (p.getText (0.5f, 64), "On");
+    EXPECT_EQ (p.getDefaultValue(), 0.0f);
+    EXPECT_EQ (parameter (host, "fast_bypass").getDefaultValue(), 1.0f);
+    EXPECT_EQ (p.getNormalisableRange().interval, 1.0f);
+}
 
 struct SkewCase
 {

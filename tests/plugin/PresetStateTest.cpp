@@ -83,14 +83,18 @@ TEST (PresetState, HostileStateBlobsChangeNothing)
     EXPECT_EQ (parameterValues (processor), before);
 }
 
-/** Sets every switch to a raw value a host may leave it at (below 0.5 is off, above is on): the
-    framework keeps a switch's raw value as it came. Returns the raw values, in host order. */
+/** Sets every switch to a raw value a host may set (below 0.5 is off, above is on); each holds the
+    state it lands on. Returns the values read back, in host order. */
 std::vector<float> leaveSwitchesAtRawValues (HalvexAudioProcessor& processor)
 {
     int index = 0;
     for (auto* parameter : processor.getParameters())
-        if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
-            parameter->setValueNotifyingHost (++index % 2 == 0 ? 0.152f : 0.848f);
+        if (parameter->isBoolean())
+        {
+            const auto raw = ++index % 2 == 0 ? 0.152f : 0.848f;
+            parameter->setValueNotifyingHost (raw);
+            EXPECT_EQ (parameter->getValue(), raw > 0.5f ? 1.0f : 0.0f) << parameter->getName (100);
+        }
     return parameterValues (processor);
 }
 
@@ -126,6 +130,27 @@ TEST (PresetState, SwitchesReadBackExactlyAfterAPresetLoad)
     for (size_t i = 0; i < definitions.size(); ++i)
         EXPECT_EQ (loaded[i], hx::presets::isExcludedFromPresets (definitions[i].id) ? raw[i] : expected[i])
             << definitions[i].id;
+}
+
+// A state or a preset that holds a raw value for a switch (written by hand or by another tool) sets the
+// state the value lands on, exactly: 0.5 and up is on.
+TEST (PresetState, RawSwitchValuesInAStateOrPresetLoadAsExactStates)
+{
+    HalvexAudioProcessor processor;
+    const auto blob = stateBlob (R"(<Halvex><PARAM id="delta" value="0.63"/><PARAM id="sat_bypass" value="0.5"/>)"
+                                 R"(<PARAM id="fast_bypass" value="0.37"/><PARAM id="up_eq1_on" value="0.084"/></Halvex>)");
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    const auto value = [&] (const char* id) { return processor.apvts.getParameter (id)->getValue(); };
+    EXPECT_EQ (value ("delta"), 1.0f);
+    EXPECT_EQ (value ("sat_bypass"), 1.0f);
+    EXPECT_EQ (value ("fast_bypass"), 0.0f);
+    EXPECT_EQ (value ("up_eq1_on"), 0.0f);
+
+    processor.presetManager.apply ({ { "clip_bypass", 0.59f }, { "sat_emph_on", 0.084f }, { "lim_mus_on", 0.93f } });
+    EXPECT_EQ (value ("clip_bypass"), 1.0f);
+    EXPECT_EQ (value ("sat_emph_on"), 0.0f);
+    EXPECT_EQ (value ("lim_mus_on"), 1.0f);
+    EXPECT_EQ (processor.apvts.getRawParameterValue ("clip_bypass")->load(), 1.0f);
 }
 
 // A state's numbers are read as plain numbers. The framework's own reader overflows an integer on
