@@ -4,7 +4,7 @@ namespace hx
 {
 namespace
 {
-    constexpr int ticksPerSecond = 10;
+    constexpr int millisecondsBetweenPolls = 100;
     constexpr int framesPerChunk = 4096;
 
     void publish (const LoudnessMeter& meter, LoudnessReadout::Figures& figures)
@@ -18,12 +18,19 @@ namespace
 
 LoudnessReadout::LoudnessReadout() : scratch (2, framesPerChunk)
 {
-    startTimerHz (ticksPerSecond);
+    thread->addTimeSliceClient (this);
 }
 
 LoudnessReadout::~LoudnessReadout()
 {
-    stopTimer();
+    // Waits for a poll in progress on the shared thread.
+    thread->removeTimeSliceClient (this);
+}
+
+int LoudnessReadout::useTimeSlice()
+{
+    poll();
+    return millisecondsBetweenPolls;
 }
 
 void LoudnessReadout::setFormat (double sampleRate, int numChannels) noexcept
@@ -34,6 +41,7 @@ void LoudnessReadout::setFormat (double sampleRate, int numChannels) noexcept
 
 void LoudnessReadout::poll()
 {
+    const juce::ScopedLock lock (pollLock);
     const auto rate = requestedRate.load (std::memory_order_relaxed);
     const auto channels = requestedChannels.load (std::memory_order_relaxed);
     if (rate <= 0.0)

@@ -3,18 +3,22 @@
 #include "LoudnessMeter.h"
 #include "LoudnessTap.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 
 namespace hx
 {
 /** Loudness of the plug-in's input and output for the editor, measured off the audio thread: the
-    processor writes both signals into taps; a 10 Hz timer on the message thread takes what was
-    written since its last tick into a LoudnessMeter for each and publishes the figures. The audio
-    thread pays the taps' stores and nothing else. Frames the timer could not take in time (a
-    stalled message thread, an export faster than real time) are skipped, never measured twice. */
-class LoudnessReadout : private juce::Timer
+    processor writes both signals into taps; ten times a second a background thread shared by every
+    instance takes what was written since into a LoudnessMeter for each and publishes the figures.
+    The audio thread pays the taps' stores and nothing else. Frames the thread could not take in
+    time (an export faster than real time) are skipped, never measured twice.
+
+    Not a message-thread timer: a host may destroy the plug-in on another thread than the one its
+    timers run on, and a timer's callback can then outlive its object; the shared thread's client is
+    removed with a wait for a measurement in progress, from any thread. */
+class LoudnessReadout : private juce::TimeSliceClient
 {
 public:
     struct Figures
@@ -35,22 +39,32 @@ public:
     // audio thread ---------------------------------------------------------------------------
     LoudnessTap inputTap, outputTap;
 
-    // message thread -------------------------------------------------------------------------
-    /** What the timer does: measures what the taps hold that is new and publishes the figures. */
+    // any thread but the audio thread --------------------------------------------------------
+    /** What the shared thread does ten times a second: measures what the taps hold that is new and
+        publishes the figures. Calls are serialised. */
     void poll();
 
     Figures input, output;
 
 private:
-    void timerCallback() override { poll(); }
+    int useTimeSlice() override;
     void measure (const LoudnessTap& tap, LoudnessMeter& meter, std::uint64_t& nextFrame);
 
     std::atomic<double> requestedRate { 0.0 };
     std::atomic<int> requestedChannels { 2 };
     std::atomic<bool> resetRequested { false };
 
+    /** Held for a whole poll: the shared thread's and anyone else's. */
+    juce::CriticalSection pollLock;
     LoudnessMeter inputMeter, outputMeter;
     std::uint64_t nextInputFrame = 0, nextOutputFrame = 0;
     juce::AudioBuffer<float> scratch;
+
+    struct SharedThread : juce::TimeSliceThread
+    {
+        SharedThread() : juce::TimeSliceThread ("Halvex loudness") { startThread(); }
+        ~SharedThread() override { stopThread (1000); }
+    };
+    juce::SharedResourcePointer<SharedThread> thread;
 };
 } // namespace hx
