@@ -21,7 +21,8 @@ namespace
 SavePresetDialog::SavePresetDialog (HalvexAudioProcessor& halvex) : manager (halvex.presetManager)
 {
     setTitle ("Save preset");
-    setWantsKeyboardFocus (true);
+    // The name field holds the keys while the dialog is open; a click on the card must not take them.
+    setMouseClickGrabsKeyboardFocus (false);
 
     nameField.setTitle ("Preset name");
     nameField.setMultiLine (false);
@@ -103,9 +104,14 @@ void SavePresetDialog::open()
     setVisible (true);
     toFront (false);
     resized();
-    nameField.grabKeyboardFocus();
+    takeKeyboard();
     nameField.selectAll();
     repaint();
+}
+
+void SavePresetDialog::takeKeyboard()
+{
+    nameField.grabKeyboardFocus();
 }
 
 void SavePresetDialog::dismiss()

@@ -1,7 +1,6 @@
 #include "CellStrip.h"
 
 #include "../look/Bench.h"
-#include "TabFocus.h"
 
 #include <algorithm>
 
@@ -10,7 +9,6 @@ namespace hx::bench
 CellStrip::CellStrip (bool joinedCells, int cellGap) :
     joined (joinedCells), gap (cellGap), font (fonts::mono (9.0f, 0.15f, true))
 {
-    acceptTabFocus (*this);
 }
 
 void CellStrip::setCells (std::vector<Cell> newCells)
