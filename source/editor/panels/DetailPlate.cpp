@@ -343,7 +343,7 @@ void DetailPlate::paint (juce::Graphics& g)
     text (g,
           model.circuit,
           { x + 32, nameBox.getBottom() + 3, 212, c + 2 },
-          p.light.withAlpha (0.5f),
+          p.light.withAlpha (quietLightAlpha),
           circuitFont(),
           left);
 

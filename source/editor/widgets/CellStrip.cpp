@@ -64,7 +64,7 @@ void CellStrip::paint (juce::Graphics& g)
     const auto& p = pal();
     const auto selectedFill = onDark ? p.light : p.ink;
     const auto selectedText = onDark ? p.well : p.paper;
-    const auto dimmedText = onDark ? p.light.withAlpha (0.45f) : p.muted;
+    const auto dimmedText = onDark ? p.light.withAlpha (quietLightAlpha) : p.muted;
     const auto edge = onDark ? p.light.withAlpha (0.3f) : p.rule;
     const auto background = onDark ? p.light.withAlpha (0.06f) : p.wash;
 
