@@ -175,13 +175,13 @@ void SavePresetDialog::paint (juce::Graphics& g)
     if (error.isEmpty())
     {
         g.setColour (p.muted);
-        g.setFont (fonts::mono (8.0f, 0.04f, false));
+        g.setFont (readable (g, fonts::mono (8.0f, 0.04f, false)));
         g.drawFittedText (presets::Manager::userFolder().getFullPathName(), messageLine(), left, 1, 0.9f);
     }
     else
     {
         g.setColour (col::mark);
-        g.setFont (fonts::mono (8.5f, 0.04f, false));
+        g.setFont (readable (g, fonts::mono (8.5f, 0.04f, false)));
         g.drawFittedText (error, messageLine(), left, 1, 0.9f);
     }
 
