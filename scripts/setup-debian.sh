@@ -9,7 +9,7 @@ hx_packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libgl-dev libpng-dev libjpeg-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    libxcomposite-dev libebur128-dev
+    libxcomposite-dev libxtst-dev libebur128-dev
     fonts-inter fonts-jetbrains-mono
     xvfb xauth openbox
 )

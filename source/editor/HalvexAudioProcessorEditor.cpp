@@ -12,7 +12,8 @@ constexpr int refreshHz = 20;
 } // namespace
 
 HalvexAudioProcessorEditor::HalvexAudioProcessorEditor (HalvexAudioProcessor& owner, DisplayArea area) :
-    juce::AudioProcessorEditor (owner), halvex (owner), displayArea (std::move (area)), bench (owner)
+    juce::AudioProcessorEditor (owner), halvex (owner), displayArea (std::move (area)), bench (owner),
+    unusedKeys (bench, owner.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (bench);
@@ -25,7 +26,20 @@ HalvexAudioProcessorEditor::HalvexAudioProcessorEditor (HalvexAudioProcessor& ow
 HalvexAudioProcessorEditor::~HalvexAudioProcessorEditor()
 {
     stopTimer();
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&unusedKeys);
     setLookAndFeel (nullptr);
+}
+
+void HalvexAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* topLevel = getTopLevelComponent();
+    if (topLevel == keyWindow.getComponent())
+        return;
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&unusedKeys);
+    keyWindow = topLevel;
+    keyWindow->addKeyListener (&unusedKeys);
 }
 
 std::optional<juce::Rectangle<int>> HalvexAudioProcessorEditor::primaryDisplayArea()

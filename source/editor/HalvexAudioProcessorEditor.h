@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keys/UnusedKeys.h"
 #include "look/BenchLookAndFeel.h"
 #include "panels/BenchView.h"
 #include "plugin/HalvexAudioProcessor.h"
@@ -26,6 +27,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     hx::bench::BenchView& getBench() { return bench; }
 
@@ -42,6 +44,9 @@ private:
     DisplayArea displayArea;
     hx::bench::BenchLookAndFeel lookAndFeel;
     hx::bench::BenchView bench;
+    hx::bench::UnusedKeys unusedKeys;
+    /** The window's top-level component, where unusedKeys listens. */
+    juce::Component::SafePointer<juce::Component> keyWindow;
     bool fitting = false;
     int fittedWidth = 0, fittedHeight = 0;
 

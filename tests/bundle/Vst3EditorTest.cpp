@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <set>
 #include <thread>
 
 // The plug-in's own editor as a host opens it through the built VST3 bundle, in a window on the X
@@ -13,9 +12,11 @@
 namespace
 {
 using hx::render::WindowCapture;
+using hx::test::coloursIn;
+using hx::test::waitForBench;
 
 constexpr int firstViewDesignWidth = 1180;
-const juce::Colour benchPaper { 0xffd5cdba };
+using hx::test::benchPaper;
 
 using hx::test::runMessageLoop;
 using hx::test::windowOf;
@@ -29,32 +30,6 @@ void show (juce::AudioProcessorEditor& editor, int styleFlags = juce::ComponentP
 {
     editor.addToDesktop (styleFlags);
     editor.setVisible (true);
-}
-
-std::set<juce::uint32> coloursIn (const juce::Image& image)
-{
-    std::set<juce::uint32> colours;
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            colours.insert (pixels.getPixelColour (x, y).getARGB());
-    return colours;
-}
-
-/** Reads the window until the bench's paper shows, for up to ten seconds (a loaded machine is slow
-    to paint the first time); the last image read. */
-juce::Image waitForBench (WindowCapture& capture)
-{
-    juce::Image image;
-    for (int waited = 0; waited < 10000; waited += 100)
-    {
-        runMessageLoop (100);
-        juce::String error;
-        image = capture.read (error);
-        if (image.isValid() && coloursIn (image).contains (benchPaper.getARGB()))
-            break;
-    }
-    return image;
 }
 
 /** Waits up to two seconds for the X server and the window manager to let windows go. */

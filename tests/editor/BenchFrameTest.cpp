@@ -79,7 +79,11 @@ TEST_F (BenchFrame, HeaderMetersRepaintOnlyWhenTheShownTenthChanges)
     auto& repaints = hx::test::RepaintRecorder::attachTo (header);
 
     view.tick();
-    EXPECT_EQ (repaints.count, 0) << "before any audio both meters read -100.0";
+    EXPECT_EQ (repaints.count, 0) << "before any audio both meters read -inf";
+    processor.inputPeakDb = -240.0f; // digital silence, as the processor's arithmetic holds it
+    processor.outputPeakDb = -243.0f;
+    view.tick();
+    EXPECT_EQ (repaints.count, 0) << "silence reads -inf as well";
 
     processor.inputPeakDb = -12.04f;
     view.tick();
@@ -96,6 +100,23 @@ TEST_F (BenchFrame, HeaderMetersRepaintOnlyWhenTheShownTenthChanges)
     view.tick();
     EXPECT_EQ (repaints.count, 1);
     EXPECT_FLOAT_EQ (header.getShownOutPeakDb(), -3.06f);
+}
+
+TEST (HeaderMeter, PeaksReadOneDecimalDownToMinusInfinityFromTheFloor)
+{
+    const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
+    const std::vector<std::pair<float, juce::String>> readings {
+        { -243.0f, minus + "inf" },
+        { -240.0f, minus + "inf" },
+        { -100.04f, minus + "inf" },
+        { -99.96f, minus + "inf" },
+        { -99.94f, minus + "99.9" },
+        { -12.04f, minus + "12.0" },
+        { 0.0f, "0.0" },
+        { 3.06f, "3.1" },
+    };
+    for (const auto& [peakDb, shown] : readings)
+        EXPECT_EQ (hx::bench::HeaderBar::peakText (peakDb), shown) << peakDb << " dBFS";
 }
 
 TEST_F (BenchFrame, ALongerMeterReadingGrowsLeftAndNeverReachesTheTabs)

@@ -1,8 +1,11 @@
 #include "EditorFixture.h"
 #include "editor/EditorScale.h"
+#include "editor/look/Drawing.h"
 #include "support/NamedCases.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -53,6 +56,41 @@ protected:
         return hx::bench::fitScale (view.designWidth(), view.designHeight(), userArea);
     }
 };
+
+/** A software renderer that notes the smallest height, in its own pixels, of the glyphs it draws. */
+class GlyphHeights : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    void drawGlyph (int glyph, const juce::AffineTransform& transform) override
+    {
+        smallest = std::min (smallest, getFont().getHeight() * getPhysicalPixelScaleFactor());
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyph, transform);
+    }
+
+    float smallest = std::numeric_limits<float>::max();
+};
+
+// At the smallest window every view draws its text at least six pixels tall (the 7 and 8 point labels
+// would be 5.5 and 5.9); the full-size window keeps every font as designed.
+TEST_F (EditorWindow, AtTheSmallestSizeNoTextIsDrawnBelowSixPixels)
+{
+    auto& window = openEditor();
+    for (const auto view : { hx::bench::View::focus, hx::bench::View::allSix, hx::bench::View::emphasis })
+    {
+        bench().setView (view);
+        const auto smallest = window.getConstrainer();
+        window.setSize (smallest->getMinimumWidth(), smallest->getMinimumHeight());
+        ASSERT_NEAR (bench().getTransform().mat00, hx::bench::minimumScale, 0.002);
+
+        juce::Image picture (juce::Image::RGB, window.getWidth(), window.getHeight(), true);
+        GlyphHeights heights (picture);
+        juce::Graphics g (heights);
+        window.paintEntireComponent (g, true);
+        EXPECT_GE (heights.smallest, hx::bench::smallestTextPixels - 0.001f) << "view " << static_cast<int> (view);
+    }
+}
 
 TEST_F (EditorWindow, OpensAtTheFittedSizeWithoutStoringIt)
 {

@@ -1,3 +1,4 @@
+#include "editor/eq/EqStyle.h"
 #include "editor/look/Bench.h"
 #include "editor/look/EmbeddedFaces.h"
 #include "support/NamedCases.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 
 namespace
@@ -93,6 +95,55 @@ TEST (Foreground, PicksTheInkThatContrastsMore)
     EXPECT_EQ (foregroundOn (juce::Colours::black).primary, juce::Colour (0xffefe9d8));
     // The background's alpha plays no part.
     EXPECT_EQ (foregroundOn (hueFor (5).withAlpha (0.1f)).isDark, true);
+}
+
+/** WCAG 2 contrast of a text ink, composited over its background, against that background. */
+double contrastOf (juce::Colour ink, juce::Colour background)
+{
+    const auto luminance = [] (juce::Colour colour)
+    {
+        const auto linear = [] (float channel)
+        { return channel <= 0.03928f ? channel / 12.92 : std::pow ((channel + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear (colour.getFloatRed()) + 0.7152 * linear (colour.getFloatGreen()) +
+               0.0722 * linear (colour.getFloatBlue());
+    };
+    const auto a = luminance (background.overlaidWith (ink)), b = luminance (background);
+    return (std::max (a, b) + 0.05) / (std::min (a, b) + 0.05);
+}
+
+// Every text ink of the bench on every surface it is written on reads at 4.5:1 or more at full size.
+TEST (Palette, EveryTextInkReadsOnItsSurfaces)
+{
+    const auto& p = Palette::bone_();
+    const auto onPaper = p.paper.overlaidWith (p.wash); // the preset bar and the footer
+    const auto onPlate = p.plate.overlaidWith (p.wash); // the browser's rows
+    struct Pair
+    {
+        const char* text;
+        juce::Colour ink, background;
+    };
+    std::vector<Pair> pairs {
+        { "ink on paper", p.ink, p.paper },
+        { "ink on the bar's wash", p.ink, onPaper },
+        { "muted on paper", p.muted, p.paper },
+        { "muted on plate", p.muted, p.plate },
+        { "muted on a closed tile", p.muted, p.tile },
+        { "muted on the bar's wash", p.muted, onPaper },
+        { "muted on a browser row", p.muted, onPlate },
+        { "error red on plate", col::mark, p.plate },
+        { "light on the well", p.light, p.well },
+        { "quiet light on the well", p.light.withAlpha (quietLightAlpha), p.well },
+        { "EQ legend", eqstyle::kFaint, eqstyle::kWell },
+        { "EQ axis", eqstyle::kDim, eqstyle::kWell },
+        { "paper on a selected row", p.paper.withAlpha (0.7f), p.ink },
+        { "paper on the bypassed switch", p.paper.withAlpha (0.6f), p.ink },
+    };
+    for (int station = 0; station < hx::numStations; ++station)
+        pairs.push_back ({ "ink on a station hue", foregroundOn (hueFor (station)).primary, hueFor (station) });
+
+    for (const auto& [name, ink, background] : pairs)
+        EXPECT_GE (contrastOf (ink, background), 4.5)
+            << name << ": " << ink.toDisplayString (true) << " on " << background.toDisplayString (false);
 }
 
 TEST (SignedDb, TrueMinusOnlyWhenTheRoundedValueIsBelowZero)

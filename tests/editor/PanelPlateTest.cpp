@@ -291,6 +291,31 @@ TEST_F (Plate, RepaintsOnlyWhenTheReadoutTextOrTheCrestTenthChanges)
     }
 }
 
+// The glyph is drawn in the station's hue and the name in light ink: no pixel of the hue may fall in
+// the name's box, for any model (long names such as "Asymmetric" met the tall glyphs at full size).
+TEST_F (Plate, NoModelsGlyphReachesIntoItsName)
+{
+    for (int station = 0; station < hx::numStations; ++station)
+    {
+        open (station);
+        const auto hue = hx::bench::hueFor (station);
+        const auto& models = hx::bench::modelsFor (station);
+        for (int model = 0; model < static_cast<int> (models.size()); ++model)
+        {
+            setFromHost (prefixOf (station) + "_model", static_cast<float> (model));
+            const auto image = snapshot();
+            const auto box = plate().modelNameBox();
+            auto huePixels = 0;
+            for (int y = box.getY(); y < box.getBottom(); ++y)
+                for (int x = box.getX(); x < box.getRight(); ++x)
+                    huePixels += image.getPixelAt (x, y) == hue ? 1 : 0;
+            EXPECT_EQ (huePixels, 0) << models[static_cast<size_t> (model)].name;
+            EXPECT_LE (plate().glyphBounds().getBottom(), static_cast<float> (box.getY()))
+                << models[static_cast<size_t> (model)].name;
+        }
+    }
+}
+
 TEST_F (Plate, AModelChangedByTheHostRedrawsChipsGlyphLabelsAndPrintAtOnce)
 {
     open (3);

@@ -2,38 +2,10 @@
 
 #include "presets/PresetManager.h"
 #include "support/ParameterHost.h"
-
-#include <cstdlib>
+#include "support/TemporaryHome.h"
 
 namespace hx::test
 {
-/** HOME pointed at an empty folder of its own for as long as this lives, so that user preset files
-    never meet the real user's or another test's. */
-struct TemporaryHome
-{
-    TemporaryHome()
-    {
-        // Unique across the parallel processes ctest runs.
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("hx-presets-" + juce::Uuid().toString());
-        home.createDirectory();
-        if (const auto* previous = std::getenv ("HOME"))
-            previousHome = previous;
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-
-    juce::File home;
-    juce::String previousHome;
-
-    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
-};
-
 /** A preset manager on a fresh parameter tree, in a temporary HOME. */
 struct PresetBench
 {

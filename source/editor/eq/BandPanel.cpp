@@ -289,7 +289,7 @@ void BandPanel::paintEmptyHint (juce::Graphics& g, juce::Rectangle<int> area, ju
     hx::bench::text (g,
                      "CLICK A NODE TO EDIT ITS BAND HERE",
                      area,
-                     hintColour.withAlpha (0.4f),
+                     hintColour.withAlpha (hx::bench::quietLightAlpha),
                      hx::bench::fonts::mono (10.074627f, 0.0f, false),
                      juce::Justification::centred);
 }

@@ -13,8 +13,8 @@ inline const juce::Colour kZeroLn { 0xff6d6752 };
 inline const juce::Colour kNoInv { 0xffab9db4 };
 /** The axis label. */
 inline const juce::Colour kDim { 0x99efe9d8 };
-/** The legend. */
-inline const juce::Colour kFaint { 0x66efe9d8 };
+/** The legend: the light ink at the least opacity that reads on the well. */
+inline const juce::Colour kFaint { 0x80efe9d8 };
 /** The band panel's delete button. */
 inline const juce::Colour kDelete { 0xffd4574f };
 } // namespace eqstyle

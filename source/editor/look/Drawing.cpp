@@ -29,8 +29,16 @@ void text (juce::Graphics& g,
            juce::Justification justification)
 {
     g.setColour (colour);
-    g.setFont (font);
+    g.setFont (readable (g, font));
     g.drawText (string, area, justification, false);
+}
+
+juce::Font readable (juce::Graphics& g, const juce::Font& font)
+{
+    const auto pixelsPerUnit = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (pixelsPerUnit <= 0.0f || font.getHeight() * pixelsPerUnit >= smallestTextPixels)
+        return font;
+    return font.withHeight (smallestTextPixels / pixelsPerUnit);
 }
 
 float textWidth (const juce::String& string, const juce::Font& font)

@@ -26,7 +26,7 @@ namespace
 Palette Palette::bone_()
 {
     return { juce::Colour (0xffd5cdba), juce::Colour (0xffe2dbc9), juce::Colour (0xffcbc2ad), juce::Colour (0xff1a1813),
-             juce::Colour (0xff17160f), juce::Colour (0xffefe9d8), juce::Colour (0xff6d675a), juce::Colour (0x471a1813),
+             juce::Colour (0xff17160f), juce::Colour (0xffefe9d8), juce::Colour (0xff4e4a41), juce::Colour (0x471a1813),
              juce::Colour (0x1a1a1813), juce::Colour (0xff26241f) };
 }
 
@@ -56,7 +56,7 @@ void setFinish (bool graphite)
 juce::Colour hueFor (int station)
 {
     static const std::array<juce::Colour, 6> hues { juce::Colour (0xffb02a28), juce::Colour (0xffc76a1a),
-                                                    juce::Colour (0xff227a4a), juce::Colour (0xff683e9c),
+                                                    juce::Colour (0xff217849), juce::Colour (0xff683e9c),
                                                     juce::Colour (0xff2054a8), juce::Colour (0xffbe9822) };
     return hues[static_cast<size_t> (std::clamp (station, 0, 5))];
 }

@@ -4,9 +4,10 @@
 
 namespace hx::bench
 {
-/** The bench's ten colours. Two finishes exist; the one in force is a global that every widget reads
-    when it paints, so a change of finish shows at the next repaint without anything caching colours.
-    Message thread only. */
+/** The bench's ten colours. Every text ink reads at 4.5:1 or more on the surfaces it is written on
+    (muted on paper, plate, tile and one wash), the least a reader with weak sight needs. Two finishes exist; the one in
+   force is a global that every widget reads when it paints, so a change of finish shows at the next repaint without
+   anything caching colours. Message thread only. */
 struct Palette
 {
     juce::Colour paper, plate, tile, ink, well, light, muted, rule, wash, surround;
@@ -14,6 +15,10 @@ struct Palette
     static Palette bone_();
     static Palette graphite();
 };
+
+/** The least opacity of the light ink on the dark well that still reads at 4.5:1; the quietest text
+    on the well is drawn at it. */
+inline constexpr float quietLightAlpha = 0.5f;
 
 /** The palette in force (the bone finish until setFinish says otherwise). */
 const Palette& pal();

@@ -296,7 +296,7 @@ void AllSixView::paintCard (juce::Graphics& g, const Card& card) const
     text (g,
           model.circuit,
           { middle.getX(), dH + 38 + h9, middle.getWidth(), ceilInt (circuitFont.getHeight()) + 1 },
-          (on ? fg.secondary : p.muted).withMultipliedAlpha (0.75f),
+          on ? fg.primary : p.muted, // a fainter ink on the hue would read below 4.5:1
           circuitFont,
           juce::Justification::centred);
 }

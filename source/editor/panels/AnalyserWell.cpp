@@ -289,7 +289,7 @@ void AnalyserWell::paint (juce::Graphics& g)
     const auto labelFont = fonts::mono (8.0f, 0.14f, false);
     const auto boxes = frequencyLabelBoxes();
     for (size_t i = 0; i < boxes.size(); ++i)
-        text (g, frequencyLabels[i].text, boxes[i], p.light.withAlpha (0.34f), labelFont, juce::Justification::centred);
+        text (g, frequencyLabels[i].text, boxes[i], p.light.withAlpha (quietLightAlpha), labelFont, juce::Justification::centred);
 
     const auto caption = captionFont();
     text (g,

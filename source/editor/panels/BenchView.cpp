@@ -33,13 +33,21 @@ namespace
     {
         return labelHeight() + KnobCell::heightFor (52) + 30;
     }
+
+    /** Tab order without a default: JUCE focuses a container's default control when something that
+        takes no keys is clicked or the focused control hides, which would leave the first control
+        (Fast Comp's power switch) answering the host's Space. Here those fall through to nothing. */
+    class TabOnlyTraverser : public juce::KeyboardFocusTraverser
+    {
+    public:
+        juce::Component* getDefaultComponent (juce::Component*) override { return nullptr; }
+    };
 } // namespace
 
 BenchView::BenchView (HalvexAudioProcessor& halvex) :
     processor (halvex), header (halvex), presetBar (halvex), analyserWell (halvex), strip (halvex), plate (halvex),
     allSix (halvex), emphasisRow (halvex), footer (halvex), presetBrowser (halvex), saveDialog (halvex)
 {
-    // Tab moves through the bench's controls in reading order and stays inside the bench.
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setTitle ("Halvex Saturation");
     addAndMakeVisible (header);
@@ -159,6 +167,31 @@ void BenchView::resized()
         }
     }
     footer.setBounds (margin, base + 14, contentWidth, footer.designHeight());
+}
+
+std::unique_ptr<juce::ComponentTraverser> BenchView::createKeyboardFocusTraverser()
+{
+    return std::make_unique<TabOnlyTraverser>();
+}
+
+bool BenchView::tabIn (bool forwards)
+{
+    const auto controls = TabOnlyTraverser().getAllComponents (this);
+    if (controls.empty())
+        return false;
+    const juce::ScopedValueSetter<bool> tabbing (tabbingIn, true);
+    (forwards ? controls.front() : controls.back())->grabKeyboardFocus();
+    return true;
+}
+
+void BenchView::takeBackKeyboard()
+{
+    if (saveDialog.isVisible())
+        saveDialog.takeKeyboard();
+    else if (presetBrowser.isVisible())
+        presetBrowser.grabKeyboardFocus();
+    else if (auto* focused = getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
+        focused->giveAwayKeyboardFocus();
 }
 
 void BenchView::paint (juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include "../presets/PresetBar.h"
 #include "../presets/PresetBrowser.h"
 #include "../presets/SavePresetDialog.h"
+#include "../widgets/TabFocus.h"
 #include "AllSixView.h"
 #include "AnalyserWell.h"
 #include "DetailPlate.h"
@@ -22,8 +23,12 @@ namespace hx::bench
     hands them the processor's fresh figures (the analyser well and its EQ display poll at 30 Hz on
     their own). Its design size depends on the view and the footer; the editor scales it to the
     window. The preset browser and the save dialog cover the whole bench when open.
-    Message thread only. */
-class BenchView : public juce::Component
+    Message thread only.
+
+    Keys: Tab moves through the controls in reading order and stays inside the bench; nothing else
+    puts the keyboard focus on a control. The open save dialog or preset browser holds the keys it
+    uses from the moment it opens until it closes. */
+class BenchView : public juce::Component, public KeyboardHome
 {
 public:
     explicit BenchView (HalvexAudioProcessor& processor);
@@ -55,6 +60,16 @@ public:
     PresetBrowser& getPresetBrowser() { return presetBrowser; }
     SavePresetDialog& getSaveDialog() { return saveDialog; }
 
+    /** Focuses the first control (or the last, going backwards) on a Tab that found no focus in the
+        bench; false when there is nothing to focus. */
+    bool tabIn (bool forwards);
+    /** Whether a control or an open overlay holds the keyboard focus. */
+    bool holdsKeyboardFocus() const { return hasKeyboardFocus (true); }
+
+    bool isTabbingIn() const override { return tabbingIn; }
+    void takeBackKeyboard() override;
+
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     void resized() override;
     void paint (juce::Graphics& g) override;
 
@@ -72,6 +87,7 @@ private:
     FooterBar footer;
     PresetBrowser presetBrowser;
     SavePresetDialog saveDialog;
+    bool tabbingIn = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BenchView)
 };

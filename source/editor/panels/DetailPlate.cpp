@@ -14,6 +14,36 @@ namespace
     constexpr int printBarPitch = 24;
     constexpr int printBarWidth = 18;
     constexpr int printHeight = 74;
+    constexpr float fullGlyphScale = 1.25f;
+
+    juce::Font modelNameFont()
+    {
+        return fonts::display (19.0f, 82.0f);
+    }
+
+    juce::Font circuitFont()
+    {
+        return fonts::mono (8.0f, 0.11f, false);
+    }
+
+    juce::PathStrokeType glyphStroke()
+    {
+        return juce::PathStrokeType (5.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square);
+    }
+
+    /** The glyph's ink on the plate under a placement: its filled shapes and its strokes, whose
+        width (in plate pixels) does not scale with the glyph. */
+    juce::Rectangle<float> inkOf (const GutsPaths& glyph, const juce::AffineTransform& place)
+    {
+        auto ink = glyph.fill.getBoundsTransformed (place);
+        if (! glyph.stroke.isEmpty())
+        {
+            juce::Path stroked;
+            glyphStroke().createStrokedPath (stroked, glyph.stroke, place);
+            ink = ink.isEmpty() ? stroked.getBounds() : ink.getUnion (stroked.getBounds());
+        }
+        return ink;
+    }
 
     juce::Font labelFont()
     {
@@ -228,6 +258,48 @@ std::vector<int> DetailPlate::printBarHeights() const
     return heights;
 }
 
+const ModelInfo& DetailPlate::chosenModel() const
+{
+    const auto& models = modelsFor (station);
+    return models[static_cast<size_t> (std::clamp (modelChips.getSelected(), 0, static_cast<int> (models.size()) - 1))];
+}
+
+juce::Rectangle<int> DetailPlate::modelNameBox() const
+{
+    const auto nameHeight = ceilInt (modelNameFont().getHeight());
+    const auto c = ceilInt (circuitFont().getHeight() * 1.35f);
+    return { 32, modelChips.getBottom() - c - nameHeight + 117, 212, nameHeight + 2 };
+}
+
+juce::AffineTransform DetailPlate::glyphPlacement (const GutsPaths& glyph) const
+{
+    // Centred in the dark window above the name, at 1.25 times its size or less: the tallest glyphs
+    // (the optical cell, the tube) would otherwise reach down into a long name such as "Asymmetric".
+    constexpr float marginAbove = 8.0f, gapAboveName = 4.0f, windowCentreX = 20.0f + 236.0f * 0.5f;
+    const auto top = static_cast<float> (modelChips.getBottom() + 18) + marginAbove;
+    const auto bottom = static_cast<float> (modelNameBox().getY()) - gapAboveName;
+    const auto centred = [&] (float scale)
+    {
+        const auto ink = inkOf (glyph, juce::AffineTransform::scale (scale));
+        return juce::AffineTransform::scale (scale).translated (windowCentreX - ink.getCentreX(),
+                                                                (top + bottom) * 0.5f - ink.getCentreY());
+    };
+    // The ink's height is the glyph's height times the scale plus the stroke's fixed width: two
+    // heights give both, and so the scale that fills the room exactly.
+    const auto fullHeight = inkOf (glyph, juce::AffineTransform::scale (fullGlyphScale)).getHeight();
+    if (fullHeight <= bottom - top)
+        return centred (fullGlyphScale);
+    const auto unitHeight = inkOf (glyph, {}).getHeight();
+    const auto heightPerScale = (fullHeight - unitHeight) / (fullGlyphScale - 1.0f);
+    return centred ((bottom - top - (unitHeight - heightPerScale)) / heightPerScale);
+}
+
+juce::Rectangle<float> DetailPlate::glyphBounds() const
+{
+    const auto glyph = gutsGlyph (chosenModel().guts);
+    return inkOf (glyph, glyphPlacement (glyph));
+}
+
 void DetailPlate::paint (juce::Graphics& g)
 {
     const auto& p = pal();
@@ -256,26 +328,24 @@ void DetailPlate::paint (juce::Graphics& g)
     g.setColour (p.well);
     g.fillRect (x + 20, chipsBottom + 18, 236, 118);
 
-    const auto& models = modelsFor (station);
-    const auto& model =
-        models[static_cast<size_t> (std::clamp (modelChips.getSelected(), 0, static_cast<int> (models.size()) - 1))];
+    const auto& model = chosenModel();
     const auto glyph = gutsGlyph (model.guts);
-    const auto place = juce::AffineTransform::scale (1.25f).translated (static_cast<float> (x + 63),
-                                                                        static_cast<float> (chipsBottom + 34));
+    const auto place = glyphPlacement (glyph);
     g.setColour (hue);
     if (! glyph.fill.isEmpty())
         g.fillPath (glyph.fill, place);
     if (! glyph.stroke.isEmpty())
-        g.strokePath (glyph.stroke,
-                      juce::PathStrokeType (5.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square),
-                      place);
+        g.strokePath (glyph.stroke, glyphStroke(), place);
 
-    const auto nameFont = fonts::display (19.0f, 82.0f);
-    const auto circuitFont = fonts::mono (8.0f, 0.11f, false);
-    const auto nameHeight = ceilInt (nameFont.getHeight());
-    const auto c = ceilInt (circuitFont.getHeight() * 1.35f);
-    text (g, model.name, { x + 32, chipsBottom - c - nameHeight + 117, 212, nameHeight + 2 }, p.light, nameFont, left);
-    text (g, model.circuit, { x + 32, chipsBottom - c + 124, 212, c + 2 }, p.light.withAlpha (0.5f), circuitFont, left);
+    const auto nameBox = modelNameBox();
+    const auto c = ceilInt (circuitFont().getHeight() * 1.35f);
+    text (g, model.name, nameBox, p.light, modelNameFont(), left);
+    text (g,
+          model.circuit,
+          { x + 32, nameBox.getBottom() + 3, 212, c + 2 },
+          p.light.withAlpha (quietLightAlpha),
+          circuitFont(),
+          left);
 
     g.setColour (p.rule);
     const auto ruleHeight = std::max (height - 9, 40) - 40;

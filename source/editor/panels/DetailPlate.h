@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../look/GutsGlyphs.h"
+#include "../look/StationTables.h"
 #include "../widgets/Chip.h"
 #include "../widgets/Fader.h"
 #include "../widgets/KnobCell.h"
@@ -38,6 +40,10 @@ public:
     float getShownCrestDb() const { return crestDb; }
     /** The bar heights the harmonic print draws now (empty when the model adds no harmonics). */
     std::vector<int> printBarHeights() const;
+    /** Where the chosen model's circuit glyph is drawn, its stroke included, and the box its name
+        is written in; the glyph shrinks below its full size where a name's box would meet it. */
+    juce::Rectangle<float> glyphBounds() const;
+    juce::Rectangle<int> modelNameBox() const;
 
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -49,6 +55,8 @@ private:
     void rebuildControls();
     juce::String readoutText() const;
     juce::String stationFigureText() const;
+    const ModelInfo& chosenModel() const;
+    juce::AffineTransform glyphPlacement (const GutsPaths& glyph) const;
 
     HalvexAudioProcessor& processor;
     int station = 3;

@@ -1,7 +1,6 @@
 #include "FooterBar.h"
 
 #include "../look/Bench.h"
-#include "../widgets/TabFocus.h"
 
 #include <cmath>
 
@@ -81,7 +80,6 @@ FooterBar::FooterBar (HalvexAudioProcessor& halvex) :
     for (auto* control : controls())
         control->setExplicitFocusOrder (focusOrder++);
     setTitle ("Advanced");
-    acceptTabFocus (*this);
 }
 
 int FooterBar::expandedHeight()

@@ -4,6 +4,7 @@
 #include "../widgets/Chip.h"
 #include "../widgets/Fader.h"
 #include "../widgets/KnobCell.h"
+#include "../widgets/TabFocus.h"
 #include "plugin/HalvexAudioProcessor.h"
 
 #include <functional>
@@ -23,7 +24,7 @@ std::unique_ptr<juce::ParameterAttachment> linkChoice (juce::AudioProcessorValue
     mix, latency class, oversampling, automatic gain mode and delta listening, with the figures
     repeated under a rule. Expanding changes the bench's design height. Message thread only; the
     figures repaint only when they change at 0.1 dB. */
-class FooterBar : public juce::Component
+class FooterBar : public TabFocus<juce::Component>
 {
 public:
     explicit FooterBar (HalvexAudioProcessor& processor);

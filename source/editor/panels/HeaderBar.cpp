@@ -2,6 +2,7 @@
 
 #include "../look/Bench.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hx::bench
@@ -13,9 +14,14 @@ namespace
         return fonts::mono (9.0f, 0.15f, true);
     }
 
-    int tenths (float db)
+    // Silence reaches the meters as the arithmetic's limit (about -240 dB), a figure that means
+    // nothing to a reader; everything from the floor down reads "-inf", as a DAW's meters do.
+    constexpr int floorTenths = -1000; // -100.0 dBFS
+
+    /** The tenth of a dB a peak is shown at, the floor standing for everything below it. */
+    int shownTenths (float db)
     {
-        return juce::roundToInt (db * 10.0f);
+        return std::max (juce::roundToInt (db * 10.0f), floorTenths);
     }
 
     const juce::String middleDot { juce::CharPointer_UTF8 ("\xc2\xb7") };
@@ -44,6 +50,12 @@ HeaderBar::HeaderBar (HalvexAudioProcessor& halvex) : processor (halvex), master
     };
 }
 
+juce::String HeaderBar::peakText (float peakDb)
+{
+    static const juce::String silence { juce::CharPointer_UTF8 ("\xe2\x88\x92inf") };
+    return shownTenths (peakDb) <= floorTenths ? silence : signedDb (peakDb, 1);
+}
+
 void HeaderBar::setView (View view)
 {
     viewTabs.setSelected (static_cast<int> (view));
@@ -53,7 +65,7 @@ void HeaderBar::refresh()
 {
     const auto in = processor.inputPeakDb.load (std::memory_order_relaxed);
     const auto out = processor.outputPeakDb.load (std::memory_order_relaxed);
-    if (tenths (in) == tenths (shownInPeakDb) && tenths (out) == tenths (shownOutPeakDb))
+    if (shownTenths (in) == shownTenths (shownInPeakDb) && shownTenths (out) == shownTenths (shownOutPeakDb))
         return;
     shownInPeakDb = in;
     shownOutPeakDb = out;
@@ -106,7 +118,7 @@ void HeaderBar::paint (juce::Graphics& g)
     auto x = viewTabs.getX() - 26;
     const auto meter = [&] (const juce::String& label, float peakDb)
     {
-        const auto value = signedDb (peakDb, 1);
+        const auto value = peakText (peakDb);
         const auto w = std::max (ceilInt (textWidth (label, labelFont)), ceilInt (textWidth (value, valueFont))) + 2;
         const auto right = juce::Justification::centredRight;
         text (g, label, { x - w, height - valueHeight - labelHeight - 5, w, labelHeight }, p.muted, labelFont, right);

@@ -11,7 +11,8 @@ namespace hx::bench
 {
 /** The strip across the top of the bench: the brand mark and tagline on the left; the input and
     output peak meters, the view tabs and the master engage switch on the right. It repaints only
-    when a meter's shown tenth of a dB changes. Message thread only. */
+    when a meter's shown tenth of a dB changes; peaks of -100 dBFS and below read "-inf".
+    Message thread only. */
 class HeaderBar : public juce::Component
 {
 public:
@@ -24,6 +25,9 @@ public:
 
     /** Every press on a tab, the selected one included. */
     std::function<void (View)> onViewChanged;
+
+    /** A meter's reading of a peak: one decimal, or "-inf" (with U+2212) from -100.0 dBFS down. */
+    static juce::String peakText (float peakDb);
 
     float getShownInPeakDb() const { return shownInPeakDb; }
     float getShownOutPeakDb() const { return shownOutPeakDb; }

@@ -1,7 +1,6 @@
 #include "ModelChips.h"
 
 #include "../look/Bench.h"
-#include "../widgets/TabFocus.h"
 
 #include <cmath>
 
@@ -22,7 +21,6 @@ namespace
 
 ModelChips::ModelChips (HalvexAudioProcessor& halvex) : processor (halvex)
 {
-    acceptTabFocus (*this);
     setStation (station);
 }
 

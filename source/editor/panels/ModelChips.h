@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../widgets/TabFocus.h"
 #include "plugin/HalvexAudioProcessor.h"
 
 #include <functional>
@@ -10,7 +11,7 @@ namespace hx::bench
     "_model" parameter: the chosen model is filled with the station's hue, a click chooses another as
     one gesture, and a change from the host moves the selection and calls onChange. Left and right
     arrows step the model when focused. Message thread only. */
-class ModelChips : public juce::Component
+class ModelChips : public TabFocus<juce::Component>
 {
 public:
     explicit ModelChips (HalvexAudioProcessor& processor);

@@ -319,7 +319,8 @@ void StationStrip::paintTile (juce::Graphics& g, int station) const
     g.fillRect (x + 1, top + 1, std::max (w - 2, 0), 7);
 
     const auto primary = open ? fg.primary : (on ? p.ink : p.muted);
-    const auto secondary = open ? fg.secondary : p.muted;
+    // On the hue the tagline takes the full ink: the hues leave no room for a fainter one at 4.5:1.
+    const auto secondary = open ? fg.primary : p.muted;
     const auto left = juce::Justification::centredLeft;
 
     const auto numberFont = fonts::display (44.0f, 66.0f);

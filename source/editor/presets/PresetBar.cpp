@@ -187,7 +187,7 @@ void PresetBar::paint (juce::Graphics& g)
     }
     // A long name ends in an ellipsis before the modified mark rather than running under it.
     g.setColour (p.ink);
-    g.setFont (fonts::sans (13.0f, true));
+    g.setFont (readable (g, fonts::sans (13.0f, true)));
     g.drawText (getShownTitle(), juce::Rectangle<int> (nameX, targetTop, available, targetHeight), left, true);
     if (shownModified)
     {
@@ -202,7 +202,7 @@ void PresetBar::paint (juce::Graphics& g)
           juce::Justification::centredRight);
 
     g.setColour (p.muted);
-    g.setFont (fonts::mono (9.0f, 0.06f, false));
+    g.setFont (readable (g, fonts::mono (9.0f, 0.06f, false)));
     g.drawText (shownNote, juce::Rectangle<int> (45, 56, width - 61, 13), left, true);
 
     readout (g, box (designReadout), "DESIGN dBFS", signedDb (shownDesignDb, 1), p.ink, hovered == designReadout);

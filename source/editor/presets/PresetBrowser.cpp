@@ -188,7 +188,7 @@ void PresetBrowser::paint (juce::Graphics& g)
     g.setColour (p.rule);
     g.fillRect (cx - 400, cy + 214, 800, 1);
     g.setColour (deleteError.isNotEmpty() ? col::mark : p.muted);
-    g.setFont (fonts::mono (9.0f, 0.06f, false));
+    g.setFont (readable (g, fonts::mono (9.0f, 0.06f, false)));
     g.drawText (noteText(), noteLine(), juce::Justification::centredLeft, true);
 
     preset_ui::drawPlainButton (g, footerButton (saveAs), "SAVE AS", hoveredButton == saveAs);
@@ -247,7 +247,7 @@ void PresetBrowser::paintPresets (juce::Graphics& g)
             g.fillRect (row);
         }
         g.setColour (current ? p.paper : p.ink);
-        g.setFont (nameFont);
+        g.setFont (readable (g, nameFont));
         g.drawText (entry.name, row.withTrimmedLeft (12).withWidth (496), juce::Justification::centredLeft, true);
         text (g,
               signedDb (entry.designPeakDb, 1) + " dBFS",

@@ -51,7 +51,9 @@ void drawButton (juce::Graphics& g,
         text (g, label, area, foregroundOn (col::mark).primary, font, juce::Justification::centred);
         return;
     }
-    plate (g, area, ! enabled ? p.wash : hovered ? p.tile : p.plate, p.rule);
+    // A disabled button adds no wash of its own: on the bar's wash a second one would leave its
+    // muted label below 4.5:1.
+    plate (g, area, ! enabled ? juce::Colours::transparentBlack : hovered ? p.tile : p.plate, p.rule);
     text (g, label, area, enabled ? p.ink : p.muted, font, juce::Justification::centred);
 }
 

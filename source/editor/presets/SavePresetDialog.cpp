@@ -21,7 +21,8 @@ namespace
 SavePresetDialog::SavePresetDialog (HalvexAudioProcessor& halvex) : manager (halvex.presetManager)
 {
     setTitle ("Save preset");
-    setWantsKeyboardFocus (true);
+    // The name field holds the keys while the dialog is open; a click on the card must not take them.
+    setMouseClickGrabsKeyboardFocus (false);
 
     nameField.setTitle ("Preset name");
     nameField.setMultiLine (false);
@@ -103,9 +104,14 @@ void SavePresetDialog::open()
     setVisible (true);
     toFront (false);
     resized();
-    nameField.grabKeyboardFocus();
+    takeKeyboard();
     nameField.selectAll();
     repaint();
+}
+
+void SavePresetDialog::takeKeyboard()
+{
+    nameField.grabKeyboardFocus();
 }
 
 void SavePresetDialog::dismiss()
@@ -169,13 +175,13 @@ void SavePresetDialog::paint (juce::Graphics& g)
     if (error.isEmpty())
     {
         g.setColour (p.muted);
-        g.setFont (fonts::mono (8.0f, 0.04f, false));
+        g.setFont (readable (g, fonts::mono (8.0f, 0.04f, false)));
         g.drawFittedText (presets::Manager::userFolder().getFullPathName(), messageLine(), left, 1, 0.9f);
     }
     else
     {
         g.setColour (col::mark);
-        g.setFont (fonts::mono (8.5f, 0.04f, false));
+        g.setFont (readable (g, fonts::mono (8.5f, 0.04f, false)));
         g.drawFittedText (error, messageLine(), left, 1, 0.9f);
     }
 

@@ -26,6 +26,8 @@ public:
     void dismiss();
     /** Saves under the typed name: closes on success, shows why on failure. */
     void commit();
+    /** Gives the name field the keyboard. */
+    void takeKeyboard();
 
     enum Button
     {

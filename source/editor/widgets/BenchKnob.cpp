@@ -2,7 +2,6 @@
 
 #include "../look/Bench.h"
 #include "SliderKeys.h"
-#include "TabFocus.h"
 
 #include <cmath>
 
@@ -15,11 +14,10 @@ namespace
     constexpr int dragPixels = 170;
 } // namespace
 
-BenchKnob::BenchKnob() : juce::Slider (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox)
+BenchKnob::BenchKnob() : TabFocus (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox)
 {
     setRotaryParameters (juce::MathConstants<float>::pi * 0.25f, juce::MathConstants<float>::pi * 1.75f, true);
     setMouseDragSensitivity (dragPixels);
-    acceptTabFocus (*this);
 }
 
 void BenchKnob::setStation (juce::Colour colour, bool isLit)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../look/Palette.h"
+#include "TabFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,7 @@ namespace hx::bench
     when not. All geometry is drawn in an 80 x 80 design square scaled to the component. Vertical
     drags turn it (170 pixels for the whole travel); drags, the wheel, a double-click and the keys
     (SliderKeys) each edit as one gesture. Message thread only. */
-class BenchKnob : public juce::Slider
+class BenchKnob : public TabFocus<juce::Slider>
 {
 public:
     BenchKnob();

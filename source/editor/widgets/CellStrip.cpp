@@ -1,7 +1,6 @@
 #include "CellStrip.h"
 
 #include "../look/Bench.h"
-#include "TabFocus.h"
 
 #include <algorithm>
 
@@ -10,7 +9,6 @@ namespace hx::bench
 CellStrip::CellStrip (bool joinedCells, int cellGap) :
     joined (joinedCells), gap (cellGap), font (fonts::mono (9.0f, 0.15f, true))
 {
-    acceptTabFocus (*this);
 }
 
 void CellStrip::setCells (std::vector<Cell> newCells)
@@ -66,7 +64,7 @@ void CellStrip::paint (juce::Graphics& g)
     const auto& p = pal();
     const auto selectedFill = onDark ? p.light : p.ink;
     const auto selectedText = onDark ? p.well : p.paper;
-    const auto dimmedText = onDark ? p.light.withAlpha (0.45f) : p.muted;
+    const auto dimmedText = onDark ? p.light.withAlpha (quietLightAlpha) : p.muted;
     const auto edge = onDark ? p.light.withAlpha (0.3f) : p.rule;
     const auto background = onDark ? p.light.withAlpha (0.06f) : p.wash;
 

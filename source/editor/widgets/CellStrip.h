@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TabFocus.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -11,7 +13,7 @@ namespace hx::bench
     bound to a parameter by itself; its owner links it and hears every press through onSelect, even a
     press on the cell already selected. Left and right arrows move the selection when focused.
     Message thread only. */
-class CellStrip : public juce::Component
+class CellStrip : public TabFocus<juce::Component>
 {
 public:
     struct Cell

@@ -2,7 +2,6 @@
 
 #include "../look/Bench.h"
 #include "AccessibleTitle.h"
-#include "TabFocus.h"
 #include "ToggleAccessibility.h"
 
 #include <cmath>
@@ -22,7 +21,6 @@ Chip::Chip (juce::AudioProcessorValueTreeState& state, const juce::String& param
 {
     setComponentID (paramId);
     setTitle (accessibleTitle (paramId, label));
-    acceptTabFocus (*this);
     if (auto* parameter = state.getParameter (paramId))
     {
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter,

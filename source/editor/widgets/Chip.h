@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../look/Palette.h"
+#include "TabFocus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,7 +10,7 @@ namespace hx::bench
 /** A small labelled toggle on an on/off parameter ("Auto Stage", "EQ", "Delta"): filled with the
     station colour when on. A click (or Space/Return when focused) flips it as one gesture; a chip
     whose parameter does not exist stays inert. Message thread only. */
-class Chip : public juce::Component
+class Chip : public TabFocus<juce::Component>
 {
 public:
     Chip (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, juce::String label);

@@ -3,7 +3,6 @@
 #include "../look/Bench.h"
 #include "AccessibleTitle.h"
 #include "SliderKeys.h"
-#include "TabFocus.h"
 
 #include <cmath>
 
@@ -28,13 +27,12 @@ struct Fader::EdgeToEdge : juce::LookAndFeel_V4
 };
 
 Fader::Fader (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, juce::String faderLabel) :
-    juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox), edgeToEdge (std::make_unique<EdgeToEdge>()),
+    TabFocus (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox), edgeToEdge (std::make_unique<EdgeToEdge>()),
     label (std::move (faderLabel))
 {
     setLookAndFeel (edgeToEdge.get());
     setComponentID (paramId);
     setTitle (accessibleTitle (paramId, label));
-    acceptTabFocus (*this);
     if (auto* parameter = state.getParameter (paramId))
     {
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, paramId, *this);

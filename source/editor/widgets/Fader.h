@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../look/Palette.h"
+#include "TabFocus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,7 +10,7 @@ namespace hx::bench
 /** A horizontal percentage fader with its caption and value above the track ("Mix", "Global Mix").
     Drags, the wheel, a double-click (back to the default) and the keys each edit as one gesture.
     Message thread only. */
-class Fader : public juce::Slider
+class Fader : public TabFocus<juce::Slider>
 {
 public:
     Fader (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, juce::String label);

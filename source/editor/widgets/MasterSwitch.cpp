@@ -1,7 +1,6 @@
 #include "MasterSwitch.h"
 
 #include "../look/Bench.h"
-#include "TabFocus.h"
 #include "ToggleAccessibility.h"
 
 #include <cmath>
@@ -20,7 +19,6 @@ MasterSwitch::MasterSwitch (juce::AudioProcessorValueTreeState& state)
 {
     setComponentID ("bypass");
     setTitle ("Engage");
-    acceptTabFocus (*this);
     if (auto* parameter = state.getParameter ("bypass"))
     {
         attachment = std::make_unique<juce::ParameterAttachment> (*parameter,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TabFocus.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -9,7 +11,7 @@ namespace hx::bench
 /** The global "ENGAGED" / "BYPASSED" switch on the "bypass" parameter: an ink plate with a lamp that
     glows while the plug-in is engaged. A click (or Space/Return when focused) flips it as one
     gesture. Message thread only. */
-class MasterSwitch : public juce::Component
+class MasterSwitch : public TabFocus<juce::Component>
 {
 public:
     explicit MasterSwitch (juce::AudioProcessorValueTreeState& state);

@@ -2,7 +2,6 @@
 
 #include "../look/Bench.h"
 #include "AccessibleTitle.h"
-#include "TabFocus.h"
 
 #include <cmath>
 
@@ -14,11 +13,10 @@ namespace
 } // namespace
 
 Rocker::Rocker (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, bool invertedDisplay) :
-    juce::Button (paramId), inverted (invertedDisplay)
+    TabFocus (paramId), inverted (invertedDisplay)
 {
     setComponentID (paramId);
     setTitle (accessibleTitle (paramId, inverted ? "Power" : "Bypass"));
-    acceptTabFocus (*this);
     setToggleable (true); // announced as a toggle; the shown state follows the parameter, not the clicks
     setClickingTogglesState (false);
     if (auto* parameter = state.getParameter (paramId))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../look/Palette.h"
+#include "TabFocus.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +12,7 @@ namespace hx::bench
     power switch bound to "_bypass"). A click, or Space or Return when focused, flips it as one gesture;
     the thumb then slides over seven 60 Hz ticks, and the timer runs only while it moves. Message
     thread only. */
-class Rocker : public juce::Button, private juce::Timer
+class Rocker : public TabFocus<juce::Button>, private juce::Timer
 {
 public:
     Rocker (juce::AudioProcessorValueTreeState& state, const juce::String& paramId, bool inverted);

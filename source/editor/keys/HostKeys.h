@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace hx::bench
+{
+/** Hands a key press the bench does not use to the host's window. On Linux a plug-in's view is an X
+    window of its own inside the host's, and JUCE puts the X keyboard focus there on every click in
+    it; from then on the host would never see Space for its transport, nor any other shortcut. The
+    key is sent as a synthetic press and release to the host's top-level window, which both the
+    JUCE and the GTK toolkits read like typed keys. Elsewhere it sends nothing. Message thread only;
+    opens its own connection to the display on first use. */
+class HostKeys
+{
+public:
+    HostKeys();
+    ~HostKeys();
+
+    /** Sends the key to the top-level window around `view`'s window; false when the view's window is
+        a top-level window itself (nothing hosts it) or there is no display. */
+    bool send (const juce::Component& view, const juce::KeyPress& key);
+
+private:
+    struct Display;
+    std::unique_ptr<Display> display;
+
+    JUCE_DECLARE_NON_COPYABLE (HostKeys)
+};
+} // namespace hx::bench

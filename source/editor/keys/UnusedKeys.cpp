@@ -1,0 +1,23 @@
+#include "UnusedKeys.h"
+
+namespace hx::bench
+{
+UnusedKeys::UnusedKeys (BenchView& benchView, bool isInHost) : bench (benchView), inHost (isInHost) {}
+
+bool UnusedKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        // From a focused control JUCE moves the focus on to the next one itself.
+        if (bench.holdsKeyboardFocus())
+            return false;
+        return bench.tabIn (! key.getModifiers().isShiftDown());
+    }
+    if (key == juce::KeyPress::escapeKey && bench.holdsKeyboardFocus())
+    {
+        bench.takeBackKeyboard();
+        return true;
+    }
+    return inHost && host.send (bench, key);
+}
+} // namespace hx::bench
