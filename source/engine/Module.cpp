@@ -238,14 +238,18 @@ void Module::runAutoStage (double energyIn, const float* output, int numSamples)
     }
 }
 
-void Module::applyOutputGain (float* const* channelData, int numChannels, int numSamples) noexcept
+float Module::outputGainAfter (int numSamples) const noexcept
 {
     // Single precision, as the gain is: a 250 ms approach applied once per block as a ramp.
     const auto target =
         static_cast<float> (std::pow (10.0, (params.outGainDb + (autoStageOn ? autoStageDb : 0.0f)) / 20.0));
     const auto k = static_cast<float> (std::exp (-numSamples / (outputSmoothingSeconds * rate)));
-    const auto g = k * outGainNow + (1.0f - k) * target;
+    return k * outGainNow + (1.0f - k) * target;
+}
 
+void Module::applyOutputGain (float* const* channelData, int numChannels, int numSamples) noexcept
+{
+    const auto g = outputGainAfter (numSamples);
     if (std::abs (g - outGainNow) > 1e-7f)
     {
         const auto step = (g - outGainNow) / static_cast<float> (numSamples);

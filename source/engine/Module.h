@@ -48,6 +48,16 @@ public:
     void processClipper (float* const* channelData, int numChannels, int numSamples) noexcept;
     void processLimiter (float* const* channelData, int numChannels, int numSamples) noexcept;
 
+    /** True when process over `numSamples` of silence leaves the module as it is but for its positions
+        and gives silence: every running state at rest, the output gain's approach done. Only the
+        saturator, the limiter (but for its programme release), the clipper and bypassed stations
+        ever rest; a compressor's detector is never taken to. */
+    bool restsInSilence (int numChannels, int numSamples) const noexcept;
+
+    /** What process over `numSamples` of silence does to a module that rests in it: its delays and
+        the limiter's window a step on. */
+    void passSilence (int numChannels, int numSamples) noexcept;
+
     /** The delay the module adds, in oversampled samples; every delay line of the module follows. */
     void setLatency (int samples) noexcept;
 
@@ -120,5 +130,8 @@ private:
     double feedbackGain (const double* pre, int numChannels) noexcept;
     void runAutoStage (double energyIn, const float* output, int numSamples) noexcept;
     void applyOutputGain (float* const* channelData, int numChannels, int numSamples) noexcept;
+    /** The output gain at the end of a block of numSamples, approaching its target from outGainNow. */
+    float outputGainAfter (int numSamples) const noexcept;
+    bool shaperHoldsSilence (int numChannels) const noexcept;
 };
 } // namespace hx
