@@ -425,11 +425,20 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
     auto& modules = sets[static_cast<size_t> (set)];
     const auto& order = configs[static_cast<size_t> (set)].order;
 
+    // What a bypassed station hands on is finite, which spares the next station its check.
+    auto isFinite = false;
+    const auto runStation = [&] (int station)
+    {
+        auto& module = modules[static_cast<size_t> (station)];
+        module.process (channelData, numChannels, numSamples, isFinite);
+        isFinite = module.params.bypass && module.channels >= numChannels;
+    };
+
     if (numSamples <= 0 || set != activeSet)
     {
         for (const auto station : order)
             if (station >= 0 && station < numStations)
-                modules[static_cast<size_t> (station)].process (channelData, numChannels, numSamples);
+                runStation (station);
         return;
     }
 
@@ -449,7 +458,7 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
             placeStreams.copyFrom (0, 0, placeStreams, numRan, 0, numSamples);
             numRan = 0;
         }
-        modules[static_cast<size_t> (station)].process (channelData, numChannels, numSamples);
+        runStation (station);
         ran[static_cast<size_t> (numRan++)] = station;
         placeStreams.copyFrom (numRan, 0, channelData[0], numSamples);
     }

@@ -40,8 +40,9 @@ public:
         settings changed, and restarts the auto stage when anything changed. */
     void setParams (const ModuleParams& record) noexcept;
 
-    /** In place; at most two channels are processed. */
-    void process (float* const* channelData, int numChannels, int numSamples) noexcept;
+    /** In place; at most two channels are processed. inputIsFinite: the caller knows every sample to
+        be finite (what a bypassed station hands on), so the station need not look for any other. */
+    void process (float* const* channelData, int numChannels, int numSamples, bool inputIsFinite = false) noexcept;
 
     void processDynamics (float* const* channelData, int numChannels, int numSamples, bool upward) noexcept;
     void processShaper (float* const* channelData, int numChannels, int numSamples) noexcept;
