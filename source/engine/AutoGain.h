@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DelayLine.h"
+#include "engine/Silence.h"
 
 #include <array>
 #include <cmath>
@@ -67,6 +68,9 @@ public:
         follow (outPeak[c], outHold[c], outPeakMax, std::abs (static_cast<double> (y)));
     }
 
+    /** pushOutput over `count` samples of one channel. */
+    void pushOutputs (int channel, const float* y, int count) noexcept;
+
     /** The linear gain for the block just processed; advances the smoothing by numSamples. */
     double updateAndGetGain (int numSamples) noexcept;
 
@@ -97,6 +101,16 @@ public:
 
 private:
     /** Held peak: rises at once, holds for half a second, then falls 20 dB per second. */
+    /** A held peak releases down to this and stays there. */
+    static constexpr double releaseFloor = 1e-12;
+
+    /** True when follow of zeros leaves the peak and its hold as they are: a zero peak that each zero
+        holds afresh, or one released to the floor. */
+    bool restsOnZeros (double peak, int hold) const noexcept
+    {
+        return (isSilent (peak) && hold == holdSamples) || (peak > 0.0 && peak <= releaseFloor && hold == 0);
+    }
+
     void follow (double& peak, int& hold, double& measuredMaximum, double v) noexcept
     {
         if (v >= peak)
@@ -106,7 +120,7 @@ private:
         }
         else if (hold > 0)
             --hold;
-        else if (peak > 1e-12)
+        else if (peak > releaseFloor)
             peak *= peakReleaseFactor;
 
         // Before the first signal every block is measured, so that the gain matches from the block

@@ -696,8 +696,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     }
 
     for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            autoGain.pushOutput (channel, channelData[channel][i]);
+        autoGain.pushOutputs (channel, channelData[channel], numSamples);
 
     // The static trim's live correction waits for every engaged auto stage to find its gain.
     const auto& heard = sets[static_cast<size_t> (activeSet)];

@@ -58,6 +58,13 @@ public:
         int index = 0;
     };
 
+    /** Moves the write position on by `count` without writing: what pushing zeros does to a ring
+        that holds nothing else. */
+    void skip (int count) noexcept
+    {
+        write.store ((writeIndex() + count) & mask, std::memory_order_relaxed);
+    }
+
     void clear() noexcept
     {
         for (auto& sample : samples)

@@ -381,9 +381,7 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (numChannels > 0)
     {
-        const auto* left = buffer.getReadPointer (0);
-        for (int i = 0; i < numSamples; ++i)
-            inputFollower.push (left[i]);
+        inputFollower.push (buffer.getReadPointer (0), numSamples);
 
         hx::ProbeRing::Writer writer (inputRing);
         for (int i = 0; i < numSamples; ++i)
@@ -400,8 +398,7 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (numChannels > 0)
     {
         const auto* left = buffer.getReadPointer (0);
-        for (int i = 0; i < numSamples; ++i)
-            outputFollower.push (left[i]);
+        outputFollower.push (left, numSamples);
         outputMeter.push (left, numSamples, outputCeiling);
 
         hx::ProbeRing::Writer writer (outputRing);
