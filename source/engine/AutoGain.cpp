@@ -93,8 +93,12 @@ void AutoGain::pushInputs (int channel, const float* x, int count) noexcept
 {
     const auto c = static_cast<size_t> (channel);
     // Silence into a resting follower through a delay of zeros moves only the delay on.
-    if (restsOnZeros (inPeak[c], inHold[c]) && isSilent (x, count) && inDelay[c].holdsSilence())
+    if (! isSilent (x, count))
+        zerosIn[c] = 0;
+    else if (restsOnZeros (inPeak[c], inHold[c]) &&
+             (zerosIn[c] >= inDelay[c].getSize() || inDelay[c].holdsSilence()))
     {
+        zerosIn[c] = inDelay[c].getSize();
         inDelay[c].passSilence (count);
         return;
     }

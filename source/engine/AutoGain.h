@@ -55,6 +55,7 @@ public:
     void pushInput (int channel, float x) noexcept
     {
         const auto c = static_cast<size_t> (channel);
+        zerosIn[c] = 0;
         follow (inPeak[c], inHold[c], inPeakMax, std::abs (static_cast<double> (inDelay[c].step (x))));
     }
 
@@ -132,6 +133,9 @@ private:
     void restartMeasurement() noexcept;
 
     double peakReleaseFactor = 1.0; // 10^(-peakReleaseDb / 20), the same fall without a log per sample
+    /** How many of the newest inputs are known to be zeros: at least the delay's size once it holds
+        nothing else, so that silence need not look through it again. */
+    std::array<int, 2> zerosIn {};
     std::array<DelayLine, 2> inDelay;
 };
 } // namespace hx

@@ -76,7 +76,6 @@ void ProbeTap::prepare (double baseRate, int oversamplingFactor) noexcept
 void ProbeTap::reset() noexcept
 {
     ring.clear();
-    zerosAtEnd = ProbeRing::size;
     for (auto& stage : stages)
     {
         stage.s1 = 0.0;
@@ -100,17 +99,7 @@ void ProbeTap::passSilence (int count) noexcept
     const auto step = std::max (factor, 1);
     const auto written = (decimCount + count) / step;
     decimCount = (decimCount + count) % step;
-
-    // A ring of zeros only moves on; otherwise the zeros go in until it is one.
-    if (zerosAtEnd >= ProbeRing::size)
-    {
-        ring.skip (written);
-        return;
-    }
-    ProbeRing::Writer writer (ring);
-    for (int i = 0; i < written; ++i)
-        writer.push (0.0f);
-    zerosAtEnd = std::min (zerosAtEnd + written, static_cast<int> (ProbeRing::size));
+    ring.pushSilence (written);
 }
 
 void ProbeTap::push (const float* samples, int count) noexcept
@@ -396,8 +385,6 @@ void ProbeTap::pushEach (ProbeTap* const* taps, const float* const* samples, int
 {
     if (count <= 0)
         return;
-    for (int k = 0; k < numTaps; ++k)
-        taps[k]->zerosAtEnd = 0;
 
     for (int k = 0; k < numTaps; ++k)
     {
@@ -441,7 +428,6 @@ void ProbeTap::recordAlong (const ProbeTap& leader, int count) noexcept
     stages = leader.stages;
     decimSum = leader.decimSum;
     decimCount = leader.decimCount;
-    zerosAtEnd = 0;
     const auto end = leader.ring.writeIndex();
     ProbeRing::Writer writer (ring);
     for (int i = count; i > 0; --i)

@@ -90,7 +90,5 @@ public:
     double decimSum = 0.0;
     int decimCount = 0;
     int factor = 1;
-    /** How many of the ring's newest samples passSilence knows to be zeros, up to the ring's size. */
-    int zerosAtEnd = 0;
 };
 } // namespace hx
