@@ -69,10 +69,13 @@ public:
             write.store ((writeIndex() + count) & mask, std::memory_order_relaxed);
             return;
         }
-        Writer writer (*this);
-        for (int i = 0; i < count; ++i)
-            writer.push (0.0f);
-        zerosAtEnd = std::min (zerosAtEnd + count, size);
+        const auto known = zerosAtEnd; // the writer forgets it
+        {
+            Writer writer (*this);
+            for (int i = 0; i < count; ++i)
+                writer.push (0.0f);
+        }
+        zerosAtEnd = std::min (known + count, size);
     }
 
     void clear() noexcept
