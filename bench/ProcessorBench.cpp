@@ -48,6 +48,7 @@ struct Case
     int latencyClass = normal;
     double sampleRate = 48000.0;
     int blockSize = 512;
+    bool silent = false; // digital silence from the first block in place of the programme
 };
 
 constexpr double warmUpSeconds = 2.0;
@@ -102,7 +103,12 @@ bool setPlain (HalvexAudioProcessor& processor, const std::string& id, float val
 /** Feeds the programme block by block, wrapping around at its end. */
 struct Player
 {
-    Player (double sampleRate, int blockSize) : source (hx::perf::programme (sampleRate)), block (2, blockSize) {}
+    Player (double sampleRate, int blockSize, bool silent = false) :
+        source (hx::perf::programme (sampleRate)), block (2, blockSize)
+    {
+        if (silent)
+            source.clear();
+    }
 
     void nextBlock()
     {
@@ -125,8 +131,8 @@ struct Player
 /** A prepared processor with its programme, past the warm-up. */
 struct Session
 {
-    Session (HalvexAudioProcessor& processorToRun, double sampleRate, int blockSize) :
-        processor (processorToRun), player (sampleRate, blockSize)
+    Session (HalvexAudioProcessor& processorToRun, double sampleRate, int blockSize, bool silent = false) :
+        processor (processorToRun), player (sampleRate, blockSize, silent)
     {
         processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
@@ -158,7 +164,7 @@ void processorCase (benchmark::State& state, const Case& rack)
     setPlain (processor, "os_factor", static_cast<float> (rack.osChoice));
     setPlain (processor, "latency_class", static_cast<float> (rack.latencyClass));
 
-    Session session (processor, rack.sampleRate, rack.blockSize);
+    Session session (processor, rack.sampleRate, rack.blockSize, rack.silent);
     for (auto _ : state)
         session.processBlock();
     hx::perf::reportAudioCounters (state, rack.blockSize / rack.sampleRate);
@@ -229,6 +235,8 @@ std::vector<Case> cases()
         { "allSix/16x", allSixEngaged(), os16x, mastering },
         { "worstCase/16x", worstCase(), os16x, mastering },
     };
+    // A silent track, as many in a session are: the rack at rest after the warm-up.
+    list.push_back ({ "defaultRack/silence", {}, os4x, normal, 48000.0, 512, true });
     list.push_back ({ "noStation/4x", alone (-1) });
     for (int station = 0; station < 6; ++station)
         list.push_back ({ std::string ("alone/") + stationPrefixes[station] + "/4x", alone (station) });

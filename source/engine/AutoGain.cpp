@@ -92,6 +92,16 @@ void AutoGain::settle() noexcept
 void AutoGain::pushInputs (int channel, const float* x, int count) noexcept
 {
     const auto c = static_cast<size_t> (channel);
+    // Silence into a resting follower through a delay of zeros moves only the delay on.
+    if (! isSilent (x, count))
+        zerosIn[c] = 0;
+    else if (restsOnZeros (inPeak[c], inHold[c]) &&
+             (zerosIn[c] >= inDelay[c].getSize() || inDelay[c].holdsSilence()))
+    {
+        zerosIn[c] = inDelay[c].getSize();
+        inDelay[c].passSilence (count);
+        return;
+    }
     constexpr int run = 256;
     std::array<float, run> delayed;
     for (int start = 0; start < count; start += run)
@@ -102,6 +112,15 @@ void AutoGain::pushInputs (int channel, const float* x, int count) noexcept
         for (int i = 0; i < length; ++i)
             follow (inPeak[c], inHold[c], inPeakMax, std::abs (static_cast<double> (delayed[static_cast<size_t> (i)])));
     }
+}
+
+void AutoGain::pushOutputs (int channel, const float* y, int count) noexcept
+{
+    const auto c = static_cast<size_t> (channel);
+    if (restsOnZeros (outPeak[c], outHold[c]) && isSilent (y, count))
+        return;
+    for (int i = 0; i < count; ++i)
+        pushOutput (channel, y[i]);
 }
 
 void AutoGain::setInputDelay (int samples) noexcept

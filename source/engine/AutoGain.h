@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DelayLine.h"
+#include "engine/Silence.h"
 
 #include <array>
 #include <cmath>
@@ -54,6 +55,7 @@ public:
     void pushInput (int channel, float x) noexcept
     {
         const auto c = static_cast<size_t> (channel);
+        zerosIn[c] = 0;
         follow (inPeak[c], inHold[c], inPeakMax, std::abs (static_cast<double> (inDelay[c].step (x))));
     }
 
@@ -66,6 +68,9 @@ public:
         const auto c = static_cast<size_t> (channel);
         follow (outPeak[c], outHold[c], outPeakMax, std::abs (static_cast<double> (y)));
     }
+
+    /** pushOutput over `count` samples of one channel. */
+    void pushOutputs (int channel, const float* y, int count) noexcept;
 
     /** The linear gain for the block just processed; advances the smoothing by numSamples. */
     double updateAndGetGain (int numSamples) noexcept;
@@ -97,6 +102,16 @@ public:
 
 private:
     /** Held peak: rises at once, holds for half a second, then falls 20 dB per second. */
+    /** A held peak releases down to this and stays there. */
+    static constexpr double releaseFloor = 1e-12;
+
+    /** True when follow of zeros leaves the peak and its hold as they are: a zero peak that each zero
+        holds afresh, or one released to the floor. */
+    bool restsOnZeros (double peak, int hold) const noexcept
+    {
+        return (isSilent (peak) && hold == holdSamples) || (peak > 0.0 && peak <= releaseFloor && hold == 0);
+    }
+
     void follow (double& peak, int& hold, double& measuredMaximum, double v) noexcept
     {
         if (v >= peak)
@@ -106,7 +121,7 @@ private:
         }
         else if (hold > 0)
             --hold;
-        else if (peak > 1e-12)
+        else if (peak > releaseFloor)
             peak *= peakReleaseFactor;
 
         // Before the first signal every block is measured, so that the gain matches from the block
@@ -118,6 +133,9 @@ private:
     void restartMeasurement() noexcept;
 
     double peakReleaseFactor = 1.0; // 10^(-peakReleaseDb / 20), the same fall without a log per sample
+    /** How many of the newest inputs are known to be zeros: at least the delay's size once it holds
+        nothing else, so that silence need not look through it again. */
+    std::array<int, 2> zerosIn {};
     std::array<DelayLine, 2> inDelay;
 };
 } // namespace hx

@@ -3,6 +3,7 @@
 #include "CpuFeatures.h"
 #include "FastMath.h"
 #include "RestoreBudget.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,10 +120,12 @@ void Chain::completeCrossfade() noexcept
     if (fadePos >= 0)
         activeSet = 1 - activeSet;
     fadePos = -1;
+    wake();
 }
 
 void Chain::reset() noexcept
 {
+    wake();
     crestBackDb.fill (0.0f);
     for (auto* followers : { &crestIn, &crestOut })
         for (auto& follower : *followers)
@@ -155,6 +158,7 @@ void Chain::reset() noexcept
 
 void Chain::forgetProgramme() noexcept
 {
+    wake();
     for (auto& set : sets)
         for (auto& module : set)
             module.forgetAutoStage();
@@ -180,6 +184,7 @@ void Chain::recomputeLatency() noexcept
     if (! isPrepared)
         return;
 
+    wake();
     moduleLatencySum = 0;
     for (const auto& module : sets[0])
         moduleLatencySum += module.latency; // a bypassed station still delays by its latency
@@ -204,7 +209,11 @@ void Chain::setModuleParams (int stationIndex, const ModuleParams& record) noexc
 
     const auto i = static_cast<size_t> (stationIndex);
     for (auto& set : sets)
+    {
+        if (! set[i].initialised || ! (set[i].params == record))
+            wake();
         set[i].setParams (record);
+    }
 
     const auto active = record.emphOn && record.emphRoute != 0 && record.emphScope == 1;
     const auto eq = active ? record.eq : EqParams {};
@@ -276,6 +285,7 @@ void Chain::setConfig (const ChainConfig& config) noexcept
     // The order being faded in is the newest; a config equal to it is no change.
     if (config == configs[static_cast<size_t> (fading ? other : activeSet)])
         return;
+    wake();
 
     if (fading && config == configs[static_cast<size_t> (activeSet)])
     {
@@ -415,11 +425,20 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
     auto& modules = sets[static_cast<size_t> (set)];
     const auto& order = configs[static_cast<size_t> (set)].order;
 
+    // What a bypassed station hands on is finite, which spares the next station its check.
+    auto isFinite = false;
+    const auto runStation = [&] (int station)
+    {
+        auto& module = modules[static_cast<size_t> (station)];
+        module.process (channelData, numChannels, numSamples, isFinite);
+        isFinite = module.params.bypass && module.channels >= numChannels;
+    };
+
     if (numSamples <= 0 || set != activeSet)
     {
         for (const auto station : order)
             if (station >= 0 && station < numStations)
-                modules[static_cast<size_t> (station)].process (channelData, numChannels, numSamples);
+                runStation (station);
         return;
     }
 
@@ -439,7 +458,7 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
             placeStreams.copyFrom (0, 0, placeStreams, numRan, 0, numSamples);
             numRan = 0;
         }
-        modules[static_cast<size_t> (station)].process (channelData, numChannels, numSamples);
+        runStation (station);
         ran[static_cast<size_t> (numRan++)] = station;
         placeStreams.copyFrom (numRan, 0, channelData[0], numSamples);
     }
@@ -520,10 +539,7 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
             *followers[static_cast<size_t> (k)] = *followers[static_cast<size_t> (leader)];
 
     for (int place = 0; place < numPlaces; ++place)
-    {
-        const auto j = static_cast<size_t> (stations[place]);
-        crestBackDb[j] = static_cast<float> (std::max (crestIn[j].crestDb() - crestOut[j].crestDb(), 0.0));
-    }
+        updateCrestBack (static_cast<size_t> (stations[place]));
 
     // A tap can copy only what its ring can take in one go.
     const auto canFollow = numSamples < ProbeRing::size;
@@ -557,6 +573,12 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
             const auto written = (source.ring.writeIndex() - writeBefore[leader]) & ProbeRing::mask;
             stationTaps[static_cast<size_t> (k)]->recordAlong (source, written);
         }
+}
+
+void Chain::updateCrestBack (size_t station) noexcept
+{
+    crestBackDb[station] =
+        static_cast<float> (std::max (crestIn[station].crestDb() - crestOut[station].crestDb(), 0.0));
 }
 
 void Chain::runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept
@@ -654,6 +676,57 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     }
     inputGainNow = inputTarget;
 
+    auto silentInput = skipsSilence;
+    for (int channel = 0; channel < numChannels && silentInput; ++channel)
+        silentInput = isSilent (channelData[channel], numSamples);
+
+    if (silentInput && restingLength == numSamples)
+        passSilence (numChannels, numSamples);
+    else
+    {
+        processWet (channelData, numChannels, numSamples);
+        auto rests = silentInput;
+        for (int channel = 0; channel < numChannels && rests; ++channel)
+            rests = isSilent (channelData[channel], numSamples);
+        rests = rests && restsInSilence (numChannels, numSamples);
+        // Two blocks in a row: the second started from a resting state, so what it did is what
+        // every further block of silence from such a state does.
+        restingLength = rests && restCandidateLength == numSamples ? numSamples : 0;
+        restCandidateLength = rests ? numSamples : 0;
+    }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        autoGain.pushOutputs (channel, channelData[channel], numSamples);
+
+    // The static trim's live correction waits for every engaged auto stage to find its gain.
+    const auto& heard = sets[static_cast<size_t> (activeSet)];
+    autoGain.stagesSettled = std::none_of (
+        heard.begin(),
+        heard.end(),
+        [] (const Module& module) { return ! module.params.bypass && module.autoStageOn && ! module.stageSettled; });
+    const auto automaticGain = autoGain.updateAndGetGain (numSamples);
+
+    const auto volumeTarget = dbToGain (outputGainDb);
+    const auto volumeStep = (volumeTarget - outputGainNow) / static_cast<float> (numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = channelData[channel];
+        const auto* dry = dryBuffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double volume = outputGainNow + static_cast<float> (i) * volumeStep;
+            const auto wet = samples[i] * automaticGain;
+            const auto mixed = deltaListen ? wet - dry[i] : (1.0 - wetMix) * dry[i] + wet * wetMix;
+            samples[i] = static_cast<float> (mixed * volume);
+        }
+    }
+    outputGainNow = volumeTarget;
+
+    outputGuard.process (channelData, numChannels, numSamples);
+}
+
+void Chain::processWet (float* const* channelData, int numChannels, int numSamples) noexcept
+{
     auto up = oversampler.up (channelData, numChannels, numSamples);
     const auto oversampledLength = numSamples * oversampler.getFactor();
 
@@ -710,35 +783,83 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         const auto ceiling = static_cast<float> (std::pow (10.0, ceilingDb / 20.0));
         outputCeiling.process (channelData, numChannels, numSamples, limiterDefinesOutput(), ceiling);
     }
+}
 
-    for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            autoGain.pushOutput (channel, channelData[channel][i]);
+bool Chain::restsInSilence (int numChannels, int numSamples) const noexcept
+{
+    if (fadePos >= 0 || ! oversampler.holdsSilence())
+        return false;
 
-    // The static trim's live correction waits for every engaged auto stage to find its gain.
-    const auto& heard = sets[static_cast<size_t> (activeSet)];
-    autoGain.stagesSettled = std::none_of (
-        heard.begin(),
-        heard.end(),
-        [] (const Module& module) { return ! module.params.bypass && module.autoStageOn && ! module.stageSettled; });
-    const auto automaticGain = autoGain.updateAndGetGain (numSamples);
+    for (size_t station = 0; station < rackEq[0].size(); ++station)
+        if (rackEqActive[station])
+            for (int channel = 0; channel < numChannels; ++channel)
+                if (! rackEq[static_cast<size_t> (channel)][station].holdsSilence())
+                    return false;
 
-    const auto volumeTarget = dbToGain (outputGainDb);
-    const auto volumeStep = (volumeTarget - outputGainNow) / static_cast<float> (numSamples);
-    for (int channel = 0; channel < numChannels; ++channel)
+    // The heard set's stations, each heard once (one that comes round again is left awake), at
+    // rest with their taps, and every stream the followers and taps were fed silent.
+    const auto oversampledLength = numSamples * oversampler.getFactor();
+    const auto& modules = sets[static_cast<size_t> (activeSet)];
+    std::array<bool, numStations> heard {};
+    auto numPlaces = 0;
+    for (const auto station : configs[static_cast<size_t> (activeSet)].order)
     {
-        auto* samples = channelData[channel];
-        const auto* dry = dryBuffer.getReadPointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double volume = outputGainNow + static_cast<float> (i) * volumeStep;
-            const auto wet = samples[i] * automaticGain;
-            const auto mixed = deltaListen ? wet - dry[i] : (1.0 - wetMix) * dry[i] + wet * wetMix;
-            samples[i] = static_cast<float> (mixed * volume);
-        }
+        if (station < 0 || station >= numStations)
+            continue;
+        const auto j = static_cast<size_t> (station);
+        if (heard[j] || ! modules[j].restsInSilence (numChannels, oversampledLength) || ! taps[j].holdsSilence())
+            return false;
+        heard[j] = true;
+        ++numPlaces;
     }
-    outputGainNow = volumeTarget;
+    for (int place = 0; place <= numPlaces; ++place)
+        if (! isSilent (placeStreams.getReadPointer (place), oversampledLength))
+            return false;
 
-    outputGuard.process (channelData, numChannels, numSamples);
+    for (int channel = 0; channel < numChannels; ++channel)
+        if (! wetDelay[static_cast<size_t> (channel)].holdsSilence())
+            return false;
+    return ! ceilingInPath() || outputCeiling.restsInSilence (limiterDefinesOutput());
+}
+
+void Chain::passSilence (int numChannels, int numSamples) noexcept
+{
+    // The oversampling filters and the whole-rack pairs hold zeros and have no positions; the
+    // channels already hold the silence that would come out.
+    const auto oversampledLength = numSamples * oversampler.getFactor();
+    auto& modules = sets[static_cast<size_t> (activeSet)];
+
+    // The block that found the rack at rest left every stream silent, and resting writes none.
+    const auto* silence = placeStreams.getReadPointer (0);
+    std::array<CrestFollower*, 2 * numStations> moving {};
+    std::array<const float*, 2 * numStations> fed {};
+    auto numMoving = 0;
+    for (const auto station : configs[static_cast<size_t> (activeSet)].order)
+    {
+        if (station < 0 || station >= numStations)
+            continue;
+        const auto j = static_cast<size_t> (station);
+        modules[j].passSilence (numChannels, oversampledLength);
+        taps[j].passSilence (oversampledLength);
+        // A follower at zero stays there; one still decaying takes its zeros, as measureStations feeds them.
+        for (auto* follower : { &crestIn[j], &crestOut[j] })
+            if (! isSilent (follower->peak) || ! isSilent (follower->meanSquare))
+            {
+                moving[static_cast<size_t> (numMoving)] = follower;
+                fed[static_cast<size_t> (numMoving++)] = silence;
+            }
+    }
+    if (numMoving > 0)
+    {
+        CrestFollower::pushEach (moving.data(), fed.data(), numMoving, oversampledLength);
+        for (const auto station : configs[static_cast<size_t> (activeSet)].order)
+            if (station >= 0 && station < numStations)
+                updateCrestBack (static_cast<size_t> (station));
+    }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        wetDelay[static_cast<size_t> (channel)].passSilence (numSamples);
+    if (ceilingInPath())
+        outputCeiling.passSilence (numChannels, numSamples, limiterDefinesOutput());
 }
 } // namespace hx

@@ -34,6 +34,15 @@ namespace hx
     factor above 1x, and at 1x while a whole-rack pair is on (the Normal and Mastering floors take it
     in at the limiter's default lookahead; in the Live class it adds 1 ms).
 
+    Silence costs next to nothing once the rack has come to rest. A block of silence that finds every
+    running state of the oversampling, the whole-rack pairs, the heard stations, the taps, the
+    alignment delay and the output ceiling at rest (positive zeros, unity in the limiters' windows, no
+    glide or crossfade under way) and leaves them so, with silence coming out, proves that the next
+    block of silence of the same length would do exactly the same again; from then on each such block
+    skips that work and only moves on what time moves: delay and window positions, the taps' rings,
+    the crest followers (fed their zeros as before). The dry path, the automatic gain, the mix and the
+    output guard run as always. Any new setting, order or preparation wakes the rack.
+
     process runs on the audio thread and never allocates; prepare, setOsFactor and setLatencyClass
     run on the message thread while no block is processed (the processor holds its callback lock). */
 class Chain
@@ -93,9 +102,23 @@ public:
     std::array<ProbeTap, numStations> taps;
     /** Its trim hand-over is written by the processor once per block. */
     AutoGain autoGain;
+    /** Off, every block of silence runs in full: for comparing the two. */
+    bool skipsSilence = true;
+    /** True while blocks of silence skip the resting rack's work. */
+    bool isResting() const noexcept { return restingLength > 0; }
 
 private:
     void processSlice (float* const* channelData, int numChannels, int numSamples) noexcept;
+    /** From the upsampling to the output ceiling: the work a resting rack skips. */
+    void processWet (float* const* channelData, int numChannels, int numSamples) noexcept;
+    /** True when processWet over numSamples of silence, after the block that just ran, would give
+        silence and leave every state it touches as it is but for positions. */
+    bool restsInSilence (int numChannels, int numSamples) const noexcept;
+    /** What processWet over silence does to a resting rack: positions, rings and followers move on. */
+    void passSilence (int numChannels, int numSamples) noexcept;
+    /** Something changed that silence has not been seen to leave at rest. */
+    void wake() noexcept { restingLength = restCandidateLength = 0; }
+    void updateCrestBack (size_t station) noexcept;
     void crossfadeInto (int set, const ChainConfig& config) noexcept;
     /** Designs the rack pair of station `changed` from its settings, then keeps the active pairs
         together within the restore budget (RestoreBudget.h), all with one factor on their gains. */
@@ -159,5 +182,9 @@ private:
     /** Channel 0 of the heard set before its first station (channel 0) and after each place. */
     juce::AudioBuffer<float> placeStreams;
     float outputGainNow = 1.0f, inputGainNow = 1.0f;
+    /** The slice length at which silence is skipped; 0 while the rack is awake. */
+    int restingLength = 0;
+    /** The last slice was silence that left the rack at rest, at this length; 0 otherwise. */
+    int restCandidateLength = 0;
 };
 } // namespace hx

@@ -1,5 +1,7 @@
 #include "DelayLine.h"
 
+#include "Silence.h"
+
 #include <algorithm>
 
 namespace hx
@@ -37,6 +39,16 @@ void DelayLine::process (float* samples, int count) noexcept
         if (write == size)
             write = 0;
     }
+}
+
+bool DelayLine::holdsSilence() const noexcept
+{
+    return isSilent (buffer.data(), static_cast<int> (buffer.size()));
+}
+
+void DelayLine::passSilence (int count) noexcept
+{
+    write = static_cast<int> ((write + static_cast<long long> (count)) % static_cast<long long> (buffer.size()));
 }
 
 void DelayLine::clear() noexcept

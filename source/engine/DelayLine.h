@@ -38,6 +38,12 @@ public:
     /** step over `count` samples in place, in stretches that neither end of the line wraps within. */
     void process (float* samples, int count) noexcept;
 
+    /** True when every slot holds a positive zero: fed silence, the line gives silence. */
+    bool holdsSilence() const noexcept;
+
+    /** What process over `count` zeros does to a line that holds silence: only the position moves. */
+    void passSilence (int count) noexcept;
+
 private:
     std::vector<float> buffer = std::vector<float> (1, 0.0f);
     int write = 0;

@@ -1,6 +1,7 @@
 #include "EmphasisEq.h"
 
 #include "EmphasisRun.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,6 +241,17 @@ void EmphasisEq::processPost (double* samples, int numSamples) noexcept
             sections[static_cast<std::size_t> (count++)] = &post[i];
 
     runSections (sections.data(), count, samples, numSamples, exactMirror);
+}
+
+bool EmphasisEq::holdsSilence() const noexcept
+{
+    const auto silent = [] (const auto& sections)
+    {
+        return std::all_of (sections.begin(),
+                            sections.end(),
+                            [] (const Emphasis& section) { return isSilent (section.ic1eq) && isSilent (section.ic2eq); });
+    };
+    return silent (pre) && silent (post) && silent (notchPre) && silent (notchPost);
 }
 
 void EmphasisEq::reset() noexcept

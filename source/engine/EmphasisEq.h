@@ -47,6 +47,10 @@ public:
     /** Clears the states of every section; the designs stay. */
     void reset() noexcept;
 
+    /** True when every section's state is a positive zero: fed silence, the pair gives silence and
+        stays as it is. */
+    bool holdsSilence() const noexcept;
+
     /** Response of the pre side in dB at the pair's sample rate. The restore side is never drawn. */
     double magnitudeDb (double freqHz) const;
 

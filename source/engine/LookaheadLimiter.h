@@ -43,6 +43,12 @@ public:
         computer, whose output could only be unity. */
     void processRun (const float* detectors, float ceiling, float* gains, int count) noexcept;
 
+    /** True when the window's minimum and every box hold unity, and the release is the plain one. */
+    bool holdsUnity() const noexcept;
+    /** What `count` needs of unity do to a limiter that holds unity: the same state, a step on. Any
+        split of the count into runs ends in the same state. */
+    void advanceAtUnity (int count) noexcept;
+
     int lookahead = 1;
     int maxLookahead = 1;
     int boxCount = 1;
@@ -65,10 +71,6 @@ private:
     double advance (float need) noexcept;
     /** One need through the gain computer and the release: sets `gain`. */
     void processNeed (float need) noexcept;
-    /** True when the window's minimum and every box hold unity, and the release is the plain one. */
-    bool holdsUnity() const noexcept;
-    /** What `count` needs of unity do to a limiter that holds unity: the same state, a step on. */
-    void advanceAtUnity (int count) noexcept;
 
     std::vector<float> needHistory; // the last 2 x maxLookahead + 2 needs, oldest overwritten
     std::size_t historyWrite = 0;

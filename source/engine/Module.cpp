@@ -133,7 +133,7 @@ void Module::setLatency (int samples) noexcept
     latency = dryDelay[0].getDelay();
 }
 
-void Module::process (float* const* channelData, int numChannels, int numSamples) noexcept
+void Module::process (float* const* channelData, int numChannels, int numSamples, bool inputIsFinite) noexcept
 {
     const auto count = std::min (numChannels, channels); // the storage holds what prepare was told
     if (count <= 0 || numSamples <= 0)
@@ -142,22 +142,20 @@ void Module::process (float* const* channelData, int numChannels, int numSamples
     // A non-finite sample from a misbehaving host or plug-in would stay in every recursive state of
     // the station for good; it is taken as silence instead, so the station recovers at once.
     // Written as a select on the magnitude (false for NaN) so that the compiler can vectorise it.
-    for (int channel = 0; channel < count; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = channelData[channel][i];
-            channelData[channel][i] = std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-        }
+    if (! inputIsFinite)
+        for (int channel = 0; channel < count; ++channel)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto x = channelData[channel][i];
+                channelData[channel][i] = std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+            }
 
     if (params.bypass)
     {
+        // Its line holds only what passed the check above, so what leaves is finite too.
         if (latency > 0)
             for (int channel = 0; channel < count; ++channel)
-            {
-                auto& line = dryDelay[static_cast<size_t> (channel)];
-                for (int i = 0; i < numSamples; ++i)
-                    channelData[channel][i] = line.step (channelData[channel][i]);
-            }
+                dryDelay[static_cast<size_t> (channel)].process (channelData[channel], numSamples);
         grDb = 0.0f;
         return;
     }
@@ -238,14 +236,18 @@ void Module::runAutoStage (double energyIn, const float* output, int numSamples)
     }
 }
 
-void Module::applyOutputGain (float* const* channelData, int numChannels, int numSamples) noexcept
+float Module::outputGainAfter (int numSamples) const noexcept
 {
     // Single precision, as the gain is: a 250 ms approach applied once per block as a ramp.
     const auto target =
         static_cast<float> (std::pow (10.0, (params.outGainDb + (autoStageOn ? autoStageDb : 0.0f)) / 20.0));
     const auto k = static_cast<float> (std::exp (-numSamples / (outputSmoothingSeconds * rate)));
-    const auto g = k * outGainNow + (1.0f - k) * target;
+    return k * outGainNow + (1.0f - k) * target;
+}
 
+void Module::applyOutputGain (float* const* channelData, int numChannels, int numSamples) noexcept
+{
+    const auto g = outputGainAfter (numSamples);
     if (std::abs (g - outGainNow) > 1e-7f)
     {
         const auto step = (g - outGainNow) / static_cast<float> (numSamples);

@@ -40,13 +40,24 @@ public:
         settings changed, and restarts the auto stage when anything changed. */
     void setParams (const ModuleParams& record) noexcept;
 
-    /** In place; at most two channels are processed. */
-    void process (float* const* channelData, int numChannels, int numSamples) noexcept;
+    /** In place; at most two channels are processed. inputIsFinite: the caller knows every sample to
+        be finite (what a bypassed station hands on), so the station need not look for any other. */
+    void process (float* const* channelData, int numChannels, int numSamples, bool inputIsFinite = false) noexcept;
 
     void processDynamics (float* const* channelData, int numChannels, int numSamples, bool upward) noexcept;
     void processShaper (float* const* channelData, int numChannels, int numSamples) noexcept;
     void processClipper (float* const* channelData, int numChannels, int numSamples) noexcept;
     void processLimiter (float* const* channelData, int numChannels, int numSamples) noexcept;
+
+    /** True when process over `numSamples` of silence leaves the module as it is but for its positions
+        and gives silence: every running state at rest, the output gain's approach done. Only the
+        saturator, the limiter (but for its programme release), the clipper and bypassed stations
+        ever rest; a compressor's detector is never taken to. */
+    bool restsInSilence (int numChannels, int numSamples) const noexcept;
+
+    /** What process over `numSamples` of silence does to a module that rests in it: its delays and
+        the limiter's window a step on. */
+    void passSilence (int numChannels, int numSamples) noexcept;
 
     /** The delay the module adds, in oversampled samples; every delay line of the module follows. */
     void setLatency (int samples) noexcept;
@@ -120,5 +131,8 @@ private:
     double feedbackGain (const double* pre, int numChannels) noexcept;
     void runAutoStage (double energyIn, const float* output, int numSamples) noexcept;
     void applyOutputGain (float* const* channelData, int numChannels, int numSamples) noexcept;
+    /** The output gain at the end of a block of numSamples, approaching its target from outGainNow. */
+    float outputGainAfter (int numSamples) const noexcept;
+    bool shaperHoldsSilence (int numChannels) const noexcept;
 };
 } // namespace hx

@@ -49,6 +49,24 @@ void OutputCeiling::reset() noexcept
     engagementKnown = false;
 }
 
+bool OutputCeiling::restsInSilence (bool engaged) const noexcept
+{
+    const auto acting = engaged || engagement != 0.0f;
+    return engagementKnown && engagement == (engaged ? 1.0f : 0.0f) && detector.holdsSilence() &&
+           (! acting || gainComputer.holdsUnity()) &&
+           std::all_of (delays.begin(), delays.end(), [] (const DelayLine& line) { return line.holdsSilence(); });
+}
+
+void OutputCeiling::passSilence (int numChannels, int numSamples, bool engaged) noexcept
+{
+    // The detector's history only takes in more zeros. Acting, the gain computer sees levels of
+    // zero, under any ceiling, so each run of process would have advanced it at unity.
+    if (engaged || engagement != 0.0f)
+        gainComputer.advanceAtUnity (numSamples);
+    for (int channel = 0; channel < std::clamp (numChannels, 0, maxChannels); ++channel)
+        delays[static_cast<size_t> (channel)].passSilence (numSamples);
+}
+
 void OutputCeiling::process (float* const* channels,
                              int numChannels,
                              int numSamples,

@@ -38,6 +38,15 @@ public:
         ceiling applies; otherwise the audio is only delayed. */
     void process (float* const* channels, int numChannels, int numSamples, bool engaged, float ceiling) noexcept;
 
+    /** True when process over silence, engaged as given, gives silence and leaves the stage as it is
+        but for its positions: no glide under way, the detector, the gain computer and the delays at
+        rest. */
+    bool restsInSilence (bool engaged) const noexcept;
+
+    /** What process over `numSamples` of silence does to a stage that rests in it: the delays and
+        the gain computer a step on. */
+    void passSilence (int numChannels, int numSamples, bool engaged) noexcept;
+
 private:
     static constexpr int maxChannels = 2;
 

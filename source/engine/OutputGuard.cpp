@@ -1,5 +1,7 @@
 #include "OutputGuard.h"
 
+#include "Silence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -38,6 +40,14 @@ void OutputGuard::reset() noexcept
 void OutputGuard::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto count = std::clamp (numChannels, 0, maxChannels);
+
+    // Silence through a guard at rest (unity gain, the DC tracker at zero) changes nothing at all.
+    auto resting = gain == 1.0;
+    for (int c = 0; c < count && resting; ++c)
+        resting = isSilent (dc[static_cast<size_t> (c)]) && isSilent (channels[c], numSamples);
+    if (resting)
+        return;
+
     for (int i = 0; i < numSamples; ++i)
     {
         auto peak = 0.0f;

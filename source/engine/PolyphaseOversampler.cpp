@@ -1,5 +1,7 @@
 #include "PolyphaseOversampler.h"
 
+#include "Silence.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -297,6 +299,24 @@ void PolyphaseOversampler::prepare (int numStages, int maxBlockSize)
     thiranAlpha = (1.0f - delayFraction) / (1.0f + delayFraction);
 
     reset();
+}
+
+bool PolyphaseOversampler::holdsSilence() const noexcept
+{
+    const auto silentLanes = [] (const Filter& filter)
+    {
+        for (const auto& lanes : filter.state)
+            for (int lane = 0; lane < 4; ++lane)
+                if (! isSilent (lanes[lane]))
+                    return false;
+        return true;
+    };
+    for (const auto& stage : stages)
+        if (! silentLanes (stage.upFilter) || ! silentLanes (stage.downFilter) || ! isSilent (stage.delayedOut[0]) ||
+            ! isSilent (stage.delayedOut[1]))
+            return false;
+    return isSilent (thiranPreviousIn[0]) && isSilent (thiranPreviousIn[1]) && isSilent (thiranPreviousOut[0]) &&
+           isSilent (thiranPreviousOut[1]);
 }
 
 void PolyphaseOversampler::reset() noexcept

@@ -21,6 +21,10 @@ public:
     void prepare (int numStages, int maxBlockSize);
     void reset() noexcept;
 
+    /** True when every filter state is a positive zero: up and down then turn silence into silence
+        and leave the states as they are. */
+    bool holdsSilence() const noexcept;
+
     int getFactor() const noexcept { return 1 << stages.size(); }
 
     /** In host samples: the filters' delay and the fractional delay that rounds it up to a whole

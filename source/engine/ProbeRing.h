@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -17,6 +18,7 @@ public:
     // audio thread
     void push (float sample) noexcept
     {
+        zerosAtEnd = 0;
         const auto index = write.load (std::memory_order_relaxed);
         samples[static_cast<size_t> (index)].store (sample, std::memory_order_relaxed);
         write.store ((index + 1) & mask, std::memory_order_relaxed);
@@ -39,6 +41,7 @@ public:
             publish();
             ring = &ringToWrite;
             index = ringToWrite.writeIndex();
+            ring->zerosAtEnd = 0; // whatever this writer pushes need not be zeros
         }
 
         void push (float sample) noexcept
@@ -58,11 +61,29 @@ public:
         int index = 0;
     };
 
+    /** Pushes `count` positive zeros; once the ring holds nothing else, it only moves its position on. */
+    void pushSilence (int count) noexcept
+    {
+        if (zerosAtEnd >= size)
+        {
+            write.store ((writeIndex() + count) & mask, std::memory_order_relaxed);
+            return;
+        }
+        const auto known = zerosAtEnd; // the writer forgets it
+        {
+            Writer writer (*this);
+            for (int i = 0; i < count; ++i)
+                writer.push (0.0f);
+        }
+        zerosAtEnd = std::min (known + count, size);
+    }
+
     void clear() noexcept
     {
         for (auto& sample : samples)
             sample.store (0.0f, std::memory_order_relaxed);
         write.store (0, std::memory_order_relaxed);
+        zerosAtEnd = size;
     }
 
     // any thread
@@ -85,5 +106,7 @@ public:
 private:
     std::array<std::atomic<float>, size> samples {};
     std::atomic<int> write { 0 };
+    /** Audio thread: how many of the newest samples pushSilence knows to be zeros, up to size. */
+    int zerosAtEnd = size;
 };
 } // namespace hx

@@ -1,6 +1,7 @@
 #include "ProbeTap.h"
 
 #include "CpuFeatures.h"
+#include "Silence.h"
 
 #include <juce_core/juce_core.h>
 
@@ -82,6 +83,23 @@ void ProbeTap::reset() noexcept
     }
     decimSum = 0.0;
     decimCount = 0;
+}
+
+bool ProbeTap::holdsSilence() const noexcept
+{
+    return isSilent (decimSum) && std::all_of (stages.begin(),
+                                              stages.end(),
+                                              [] (const Biquad& stage) { return isSilent (stage.s1) && isSilent (stage.s2); });
+}
+
+void ProbeTap::passSilence (int count) noexcept
+{
+    // At 1x a sample goes to the ring as it comes; above, one per `factor`, the average of a group
+    // whose sum starts at a positive zero, so silence writes positive zeros either way.
+    const auto step = std::max (factor, 1);
+    const auto written = (decimCount + count) / step;
+    decimCount = (decimCount + count) % step;
+    ring.pushSilence (written);
 }
 
 void ProbeTap::push (const float* samples, int count) noexcept

@@ -74,6 +74,14 @@ public:
         the same samples, exactly what feeding this tap would have done. */
     void recordAlong (const ProbeTap& leader, int count) noexcept;
 
+    /** True when the filter states and the decimator's sum are positive zeros: fed silence, the tap
+        records silence and its filters stay as they are. */
+    bool holdsSilence() const noexcept;
+
+    /** What push of `count` zeros does to a tap that holds silence: zeros in the ring, the decimator
+        a step on. */
+    void passSilence (int count) noexcept;
+
     // written on the audio thread, read from any thread
     ProbeRing ring;
 

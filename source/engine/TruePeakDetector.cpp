@@ -1,6 +1,7 @@
 #include "TruePeakDetector.h"
 
 #include "CpuFeatures.h"
+#include "Silence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,6 +144,14 @@ namespace
         raiseIntervalPeaks<8> (signal, length, peaks);
     }
 } // namespace
+
+bool TruePeakDetector::holdsSilence() const noexcept
+{
+    for (const auto& channel : history)
+        if (! isSilent (channel.data(), tapsPerPhase))
+            return false;
+    return isSilent (previousIntervalPeak);
+}
 
 void TruePeakDetector::reset() noexcept
 {

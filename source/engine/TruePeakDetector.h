@@ -43,6 +43,10 @@ public:
 
     static constexpr int tapsPerPhase = 2 * delaySamples;
 
+    /** True when the history and the interval peak are positive zeros: fed silence, the detector
+        reads silence and stays as it is. */
+    bool holdsSilence() const noexcept;
+
 private:
     static constexpr int runLength = 256;
     static constexpr int maxChannels = 2;

@@ -3,6 +3,7 @@
 #include "PushMacro.h"
 #include "StateNumbers.h"
 #include "engine/CanonicalOrder.h"
+#include "engine/Silence.h"
 #include "parameters/ParameterLayout.h"
 #include "presets/BoundedXml.h"
 
@@ -343,6 +344,29 @@ void HalvexAudioProcessor::updateSourcePeak (const juce::AudioBuffer<float>& buf
     }
 }
 
+void HalvexAudioProcessor::recordChannelMean (hx::ProbeRing& ring,
+                                              const juce::AudioBuffer<float>& buffer,
+                                              int numChannels) noexcept
+{
+    // One or two channels, as the layouts allow. The sum starts from a positive zero, as a running sum
+    // would, and halving by a product is exactly the quotient.
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = numChannels < 2 ? left : buffer.getReadPointer (1);
+    if (hx::isSilent (left, buffer.getNumSamples()) && hx::isSilent (right, buffer.getNumSamples()))
+    {
+        ring.pushSilence (buffer.getNumSamples());
+        return;
+    }
+
+    hx::ProbeRing::Writer writer (ring);
+    if (numChannels < 2)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            writer.push (0.0f + left[i]);
+    else
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            writer.push ((0.0f + left[i] + right[i]) * 0.5f);
+}
+
 void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -381,18 +405,9 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (numChannels > 0)
     {
-        const auto* left = buffer.getReadPointer (0);
-        for (int i = 0; i < numSamples; ++i)
-            inputFollower.push (left[i]);
+        inputFollower.push (buffer.getReadPointer (0), numSamples);
 
-        hx::ProbeRing::Writer writer (inputRing);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float sum = 0.0f;
-            for (int channel = 0; channel < numChannels; ++channel)
-                sum += buffer.getSample (channel, i);
-            writer.push (sum / static_cast<float> (numChannels));
-        }
+        recordChannelMean (inputRing, buffer, numChannels);
         loudness->inputTap.push (buffer, numChannels);
     }
 
@@ -401,18 +416,10 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (numChannels > 0)
     {
         const auto* left = buffer.getReadPointer (0);
-        for (int i = 0; i < numSamples; ++i)
-            outputFollower.push (left[i]);
+        outputFollower.push (left, numSamples);
         outputMeter.push (left, numSamples, outputCeiling);
 
-        hx::ProbeRing::Writer writer (outputRing);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float sum = 0.0f;
-            for (int channel = 0; channel < numChannels; ++channel)
-                sum += buffer.getSample (channel, i);
-            writer.push (sum / static_cast<float> (numChannels));
-        }
+        recordChannelMean (outputRing, buffer, numChannels);
         loudness->outputTap.push (buffer, numChannels);
     }
 

@@ -209,6 +209,8 @@ private:
     bool engineFollows (const hx::EngineSettings& settings) const;
     void configureEngine (const hx::EngineSettings& settings);
     void updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels);
+    /** Writes the mean of the channels, sample by sample, to an analyser ring. */
+    static void recordChannelMean (hx::ProbeRing& ring, const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void pushChainGlobals();
     void updateStationReadouts();
     void updateOutputReadouts();

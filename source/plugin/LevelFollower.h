@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Silence.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +30,16 @@ struct LevelFollower
         prevInput = x;
         peak = std::max (std::abs (x), peakDecay * peak);
         meanSquare = (1.0 - smoothing) * dc * dc + smoothing * meanSquare;
+    }
+
+    /** push, sample by sample; silence into a follower at zero leaves it there, at no cost. */
+    void push (const float* samples, int numSamples) noexcept
+    {
+        if (isSilent (peak) && isSilent (meanSquare) && isSilent (prevInput) && isSilent (dcOut) &&
+            isSilent (samples, numSamples))
+            return;
+        for (int i = 0; i < numSamples; ++i)
+            push (samples[i]);
     }
 
     /** Peak over RMS, dB. */

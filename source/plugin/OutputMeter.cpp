@@ -16,6 +16,7 @@ namespace
     constexpr double leak = 0.99999;       // counts and maxima forget with a time constant of 100000 samples
     constexpr double loudRelax = 2e-6;     // how fast the loudness extremes drift back to the current level
     constexpr double hotThreshold = 0.891; // about -1 dB below the ceiling
+    constexpr double loudnessFloor = 1e-12; // mean squares at or under it take no part in the loudness range
 
     // Per over and per block: the fast logarithm, within 2e-11 dB of the library's (FastMath.h).
     double amplitudeDb (double x)
@@ -67,8 +68,12 @@ void OutputMeter::push (const float* samples, int numSamples, double ceiling) no
         msSlow = slow;
 
         // The loudness levels, two to a vector, each lane fastLog10's very result (within 2e-11 dB
-        // of the library's, FastMath.h); used only where the mean square is above the floor.
-        auto i = 0;
+        // of the library's, FastMath.h); used only where the mean square is above the floor, so a
+        // run wholly under it (silence, whose zeros the logarithm takes its slow path for) needs none.
+        const auto anyAboveFloor = std::any_of (slowMeanSquares.begin(),
+                                                slowMeanSquares.begin() + length,
+                                                [] (double meanSquare) { return meanSquare > loudnessFloor; });
+        auto i = anyAboveFloor ? 0 : length;
         for (; i + 2 <= length; i += 2)
         {
             DoubleLanes2 pair;
@@ -86,7 +91,7 @@ void OutputMeter::push (const float* samples, int numSamples, double ceiling) no
         for (int n = 0; n < length; ++n)
         {
             const auto k = static_cast<size_t> (n);
-            if (slowMeanSquares[k] > 1e-12)
+            if (slowMeanSquares[k] > loudnessFloor)
             {
                 const auto level = levels[k];
                 if (! loudInit)

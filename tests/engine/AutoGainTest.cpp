@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -204,3 +206,56 @@ TEST (AutoGain, NewGenerationOrModeRestartsTheStaticTrim)
     EXPECT_NEAR (gliding.back(), -5.0 * (1.0 - std::exp (-1.0)), 0.2);
 }
 } // namespace
+
+namespace
+{
+/** Silence, a burst, then silence long enough for the held peaks to release to their floor (20 dB a
+    second after half a second's hold). */
+std::vector<float> burstThenSilence()
+{
+    std::vector<float> samples (static_cast<size_t> (15.0 * sampleRate), 0.0f);
+    const auto start = static_cast<size_t> (0.5 * sampleRate);
+    for (size_t i = start; i < start + static_cast<size_t> (0.2 * sampleRate); ++i)
+        samples[i] = static_cast<float> (0.5 * std::sin (0.05 * static_cast<double> (i)));
+    return samples;
+}
+} // namespace
+
+TEST (AutoGain, BlockFollowersMatchSampleBySampleThroughSilence)
+{
+    // The block forms leave silence alone where it would leave the followers as they are; sample by
+    // sample is the plain form they must match, bit for bit, held peak, hold count and delay included.
+    const auto samples = burstThenSilence();
+    hx::AutoGain byBlock, bySample;
+    for (auto* gain : { &byBlock, &bySample })
+    {
+        gain->prepare (sampleRate, 64);
+        gain->setInputDelay (37);
+    }
+
+    for (size_t start = 0; start < samples.size(); start += blockSize)
+    {
+        const auto count = static_cast<int> (std::min<size_t> (blockSize, samples.size() - start));
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            byBlock.pushInputs (channel, samples.data() + start, count);
+            byBlock.pushOutputs (channel, samples.data() + start, count);
+            for (int i = 0; i < count; ++i)
+            {
+                bySample.pushInput (channel, samples[start + static_cast<size_t> (i)]);
+                bySample.pushOutput (channel, samples[start + static_cast<size_t> (i)]);
+            }
+        }
+        ASSERT_EQ (byBlock.inPeak, bySample.inPeak) << "block at " << start;
+        ASSERT_EQ (byBlock.outPeak, bySample.outPeak) << "block at " << start;
+        ASSERT_EQ (byBlock.inHold, bySample.inHold) << "block at " << start;
+        ASSERT_EQ (byBlock.outHold, bySample.outHold) << "block at " << start;
+        ASSERT_EQ (byBlock.inPeakMax, bySample.inPeakMax) << "block at " << start;
+    }
+
+    // What is still in the input delays comes out alike.
+    const std::vector<float> probe (64, 0.25f);
+    for (auto* gain : { &byBlock, &bySample })
+        gain->pushInputs (0, probe.data(), static_cast<int> (probe.size()));
+    EXPECT_EQ (byBlock.inPeak, bySample.inPeak);
+}
