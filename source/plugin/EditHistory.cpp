@@ -81,23 +81,22 @@ void EditHistory::push (Step step)
 
 void EditHistory::undo()
 {
-    commitPendingStep();
-    if (undoSteps.empty())
-        return;
-    replay (undoSteps.back(), false);
-    redoSteps.push_back (std::move (undoSteps.back()));
-    undoSteps.pop_back();
-    changed();
+    moveLatest (undoSteps, redoSteps, false);
 }
 
 void EditHistory::redo()
 {
+    moveLatest (redoSteps, undoSteps, true);
+}
+
+void EditHistory::moveLatest (std::deque<Step>& from, std::deque<Step>& to, bool forward)
+{
     commitPendingStep();
-    if (redoSteps.empty())
+    if (from.empty())
         return;
-    replay (redoSteps.back(), true);
-    undoSteps.push_back (std::move (redoSteps.back()));
-    redoSteps.pop_back();
+    replay (from.back(), forward);
+    to.push_back (std::move (from.back()));
+    from.pop_back();
     changed();
 }
 

@@ -50,6 +50,8 @@ private:
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
     void handleAsyncUpdate() override;
+    /** Replays the latest step of `from` (forward: as made; else undone) and moves it to `to`. */
+    void moveLatest (std::deque<Step>& from, std::deque<Step>& to, bool forward);
     void replay (const Step& step, bool forward);
     void push (Step step);
     void changed();
