@@ -118,9 +118,23 @@ void Chain::completeCrossfade() noexcept
 {
     // While fading, the set being faded in is the other one (see setConfig).
     if (fadePos >= 0)
-        activeSet = 1 - activeSet;
-    fadePos = -1;
+        finishCrossfade();
     wake();
+}
+
+void Chain::finishCrossfade() noexcept
+{
+    activeSet = 1 - activeSet;
+    fadePos = -1;
+    if (! fadeBringsSettings)
+        return;
+
+    // Outside a fade both sets hold the same settings, so that a later change of order fades into
+    // the rack as it is set.
+    fadeBringsSettings = false;
+    auto& heard = sets[static_cast<size_t> (activeSet)];
+    for (auto& module : sets[static_cast<size_t> (1 - activeSet)])
+        module.setParams (heard[static_cast<size_t> (module.station)].params);
 }
 
 void Chain::reset() noexcept
@@ -152,6 +166,7 @@ void Chain::reset() noexcept
     inputGainNow = dbToGain (inputGainDb);
 
     fadePos = -1;
+    fadeBringsSettings = false;
     altBuffer.clear();
     dryBuffer.clear();
 }
@@ -186,7 +201,7 @@ void Chain::recomputeLatency() noexcept
 
     wake();
     moduleLatencySum = 0;
-    for (const auto& module : sets[0])
+    for (const auto& module : sets[headingSet()])
         moduleLatencySum += module.latency; // a bypassed station still delays by its latency
 
     const auto ceilingLatency = ceilingInPath() ? outputCeiling.latencySamples() : 0;
@@ -208,11 +223,18 @@ void Chain::setModuleParams (int stationIndex, const ModuleParams& record) noexc
         return;
 
     const auto i = static_cast<size_t> (stationIndex);
-    for (auto& set : sets)
+    for (size_t set = 0; set < sets.size(); ++set)
     {
-        if (! set[i].initialised || ! (set[i].params == record))
+        // New settings on their way in leave the set faded out as it was, and take their output gain
+        // at once: the crossfade is their approach.
+        if (fadeBringsSettings && set != headingSet())
+            continue;
+        auto& module = sets[set][i];
+        if (! module.initialised || ! (module.params == record))
             wake();
-        set[i].setParams (record);
+        module.setParams (record);
+        if (fadeBringsSettings)
+            module.settleOutputGain();
     }
 
     const auto active = record.emphOn && record.emphRoute != 0 && record.emphScope == 1;
@@ -233,7 +255,7 @@ void Chain::setModuleParams (int stationIndex, const ModuleParams& record) noexc
         outputCeiling.reset(); // whatever its delay still holds was heard long ago
 
     auto sum = 0;
-    for (const auto& module : sets[0])
+    for (const auto& module : sets[headingSet()])
         sum += module.latency;
     if (sum != moduleLatencySum || ceilingInPath() != ceilingWasInPath)
         recomputeLatency();
@@ -277,6 +299,22 @@ void Chain::crossfadeInto (int set, const ChainConfig& config) noexcept
     fadePos = 0;
 }
 
+void Chain::fadeToNewSettings() noexcept
+{
+    wake();
+    if (fadePos < 0)
+    {
+        // A copy of what plays, running state included, is what the new settings would turn it into
+        // without a fade. Both sets are prepared alike, so copying reuses their storage.
+        const auto incoming = static_cast<size_t> (1 - activeSet);
+        sets[incoming] = sets[static_cast<size_t> (activeSet)];
+        configs[incoming] = configs[static_cast<size_t> (activeSet)];
+        fadePos = 0;
+    }
+    // Within a running fade the set fading in takes the new settings as they come.
+    fadeBringsSettings = true;
+}
+
 void Chain::setConfig (const ChainConfig& config) noexcept
 {
     const auto other = 1 - activeSet;
@@ -286,6 +324,13 @@ void Chain::setConfig (const ChainConfig& config) noexcept
     if (config == configs[static_cast<size_t> (fading ? other : activeSet)])
         return;
     wake();
+
+    if (fadeBringsSettings)
+    {
+        // An order set with the new settings, or while they fade in: it is theirs.
+        configs[headingSet()] = config;
+        return;
+    }
 
     if (fading && config == configs[static_cast<size_t> (activeSet)])
     {
@@ -619,7 +664,7 @@ bool Chain::ceilingInPath() const noexcept
 
 bool Chain::limiterDefinesOutput() const noexcept
 {
-    const auto heading = static_cast<size_t> (fadePos >= 0 ? 1 - activeSet : activeSet);
+    const auto heading = headingSet();
     const auto& order = configs[heading].order;
     for (auto place = order.rbegin(); place != order.rend(); ++place)
     {
@@ -762,10 +807,7 @@ void Chain::processWet (float* const* channelData, int numChannels, int numSampl
 
         fadePos += oversampledLength;
         if (fadePos >= fadeLength)
-        {
-            activeSet = 1 - activeSet;
-            fadePos = -1;
-        }
+            finishCrossfade();
     }
 
     if (anyRackEq)

@@ -65,6 +65,11 @@ public:
 
     void setModuleParams (int stationIndex, const ModuleParams& record) noexcept;
     void setConfig (const ChainConfig& config) noexcept;
+    /** The records and order set next are a whole new setting (a preset, the other A/B slot): they
+        go to a copy of the running set, running state and all, which fades in over the crossfade, so
+        that a jump in drive or gain is heard as a change, never as a click. Until the fade ends,
+        records and orders go to the copy alone. */
+    void fadeToNewSettings() noexcept;
 
     /** The whole-rack emphasis pair of a station (0..5) on the given channel, as last designed (with
         its gains scaled down where the pairs together would restore beyond their budget); Off in every
@@ -98,6 +103,9 @@ public:
     std::array<ChainConfig, 2> configs;
     int fadePos = -1;
     int fadeLength = 0;
+    /** The running crossfade brings new settings, not only a new order: the set faded out keeps the
+        old ones until the fade ends. */
+    bool fadeBringsSettings = false;
     std::array<float, numStations> crestBackDb {};
     std::array<ProbeTap, numStations> taps;
     /** Its trim hand-over is written by the processor once per block. */
@@ -120,6 +128,10 @@ private:
     void wake() noexcept { restingLength = restCandidateLength = 0; }
     void updateCrestBack (size_t station) noexcept;
     void crossfadeInto (int set, const ChainConfig& config) noexcept;
+    /** The set heard once the running crossfade (if any) is over. */
+    size_t headingSet() const noexcept { return static_cast<size_t> (fadePos >= 0 ? 1 - activeSet : activeSet); }
+    /** The set faded in becomes the one heard; the other takes its settings again. */
+    void finishCrossfade() noexcept;
     /** Designs the rack pair of station `changed` from its settings, then keeps the active pairs
         together within the restore budget (RestoreBudget.h), all with one factor on their gains. */
     void designRackPairs (size_t changed) noexcept;

@@ -54,6 +54,11 @@ void Module::reset() noexcept
     resetShaper();
     resetLimiter();
     grDb = 0.0f;
+    settleOutputGain();
+}
+
+void Module::settleOutputGain() noexcept
+{
     outGainNow = static_cast<float> (std::pow (10.0, (params.outGainDb + (autoStageOn ? autoStageDb : 0.0f)) / 20.0));
 }
 

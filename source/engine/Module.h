@@ -39,6 +39,8 @@ public:
     /** Applies a record; recomputes coefficients (cheap), sets the limiter up only when its
         settings changed, and restarts the auto stage when anything changed. */
     void setParams (const ModuleParams& record) noexcept;
+    /** The output gain at its target at once, without the approach that keeps a turn of the knob smooth. */
+    void settleOutputGain() noexcept;
 
     /** In place; at most two channels are processed. inputIsFinite: the caller knows every sample to
         be finite (what a bypassed station hands on), so the station need not look for any other. */

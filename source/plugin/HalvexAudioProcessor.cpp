@@ -275,6 +275,7 @@ void HalvexAudioProcessor::pushParameters()
         std::memcmp (values.data(), pushedStationValues.data(), sizeof (values)) == 0 &&
         presetManager.wasReadWhole (readToken))
     {
+        pushedApplyToken = readToken;
         pushChainGlobals();
         return;
     }
@@ -295,6 +296,12 @@ void HalvexAudioProcessor::pushParameters()
         pushChainGlobals();
         return;
     }
+
+    // A whole setting applied since the last records (a preset, the other A/B slot) fades in; a
+    // chain just prepared takes its first records as they are.
+    if (readToken != pushedApplyToken && stationValuesPushed.load (std::memory_order_acquire))
+        chain.fadeToNewSettings();
+    pushedApplyToken = readToken;
 
     for (int station = 0; station < hx::numStations; ++station)
         chain.setModuleParams (station, records[static_cast<size_t> (station)]);

@@ -117,6 +117,8 @@ public:
     // again after the chain is prepared (it then wants every record afresh).
     hx::ParamCache::StationValues pushedStationValues {};
     std::atomic<bool> stationValuesPushed { false };
+    /** The preset manager's read token of the last whole settings pushed to the chain. */
+    unsigned pushedApplyToken = 0;
     /** The chain's latency after the last block's settings, for the timer to report. */
     std::atomic<int> chainLatency { 0 };
     LevelFollower inputFollower, outputFollower;

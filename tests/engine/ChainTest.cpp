@@ -455,6 +455,40 @@ TEST (Chain, PreparingDuringAFadeKeepsTheNewestOrder)
     EXPECT_EQ (harness.chain.configs[static_cast<size_t> (harness.chain.activeSet)], moved);
 }
 
+// A whole new setting (a preset, the other A/B slot) goes to a copy of the running set, with its
+// output gain at its target at once, while the old set plays on unchanged; once the fade is over both
+// sets hold it, so that a later reorder fades into the rack as it is now set.
+TEST (Chain, NewSettingsFadeInAndThenHoldInBothSets)
+{
+    ChainHarness harness (48000.0, 64, LatencyClass::Live, 1);
+    harness.run (std::vector<float> (256, 0.5f), 64);
+    const auto oldSet = static_cast<size_t> (harness.chain.activeSet), newSet = 1 - oldSet;
+    auto louder = ChainHarness::bypassed();
+    louder.outGainDb = 6.0f;
+    auto moved = harness.chain.configs[oldSet];
+    std::swap (moved.order[0], moved.order[5]);
+
+    harness.chain.fadeToNewSettings();
+    harness.chain.setModuleParams (3, louder);
+    harness.chain.setConfig (moved);
+    EXPECT_EQ (harness.chain.fadePos, 0);
+    EXPECT_FALSE (harness.chain.sets[oldSet][3].params == louder);
+    EXPECT_NE (harness.chain.configs[oldSet], moved);
+    EXPECT_TRUE (harness.chain.sets[newSet][3].params == louder);
+    EXPECT_EQ (harness.chain.configs[newSet], moved);
+    EXPECT_NEAR (harness.chain.sets[newSet][3].outGainNow, 1.9953f, 1e-4f);
+
+    harness.run (std::vector<float> (2048, 0.5f), 64);
+    EXPECT_EQ (harness.chain.fadePos, -1);
+    EXPECT_EQ (static_cast<size_t> (harness.chain.activeSet), newSet);
+    for (const auto& set : harness.chain.sets)
+        EXPECT_TRUE (set[3].params == louder);
+
+    std::swap (moved.order[1], moved.order[2]);
+    harness.chain.setConfig (moved);
+    EXPECT_TRUE (harness.chain.sets[oldSet][3].params == louder) << "the reorder fades into the new settings";
+}
+
 TEST (Chain, RackEmphasisWithRouteOffAddsNoPair)
 {
     ChainHarness harness (48000.0, 64, LatencyClass::Live, 1);

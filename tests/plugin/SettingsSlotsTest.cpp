@@ -80,9 +80,7 @@ TEST (SettingsSlots, SlotsTravelWithTheStateAndOldStatesLoadIntoA)
     saved.getStateInformation (state);
 
     // About a megabyte each: on the heap, not the test's stack.
-
     const auto restoredOwner = std::make_unique<HalvexAudioProcessor>();
-
     auto& restored = *restoredOwner;
     restored.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     EXPECT_EQ (restored.abSlots.liveSlot(), hx::SettingsSlots::slotB);
@@ -98,10 +96,7 @@ TEST (SettingsSlots, SlotsTravelWithTheStateAndOldStatesLoadIntoA)
     juce::MemoryBlock oldState;
     juce::AudioProcessor::copyXmlToBinary (*xml, oldState);
 
-    // About a megabyte each: on the heap, not the test's stack.
-
     const auto oldOwner = std::make_unique<HalvexAudioProcessor>();
-
     auto& old = *oldOwner;
     old.setStateInformation (oldState.getData(), static_cast<int> (oldState.getSize()));
     EXPECT_EQ (old.abSlots.liveSlot(), hx::SettingsSlots::slotA);
@@ -110,4 +105,51 @@ TEST (SettingsSlots, SlotsTravelWithTheStateAndOldStatesLoadIntoA)
     EXPECT_EQ (values (old), slotB);
 }
 
+// A switch while a sine plays fades from one setting into the other: B drives the saturation 18 dB
+// harder, lifts its output 6 dB and brings the fast compressor in, which alone would step the wave by
+// a quarter of its size. No sample moves further than the sine's own largest step under either setting.
+TEST (SettingsSlots, SwitchingIsClickFree)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+    const auto processorOwner = std::make_unique<HalvexAudioProcessor>();
+    auto& processor = *processorOwner;
+    set (processor, "autogain_mode", 0.0f);
+    processor.selectSettingsSlot (hx::SettingsSlots::slotB);
+    set (processor, "sat_drive", 18.0f);
+    set (processor, "sat_out_gain", 6.0f);
+    set (processor, "fast_bypass", 0.0f);
+    processor.selectSettingsSlot (hx::SettingsSlots::slotA);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    constexpr int blocksPerSwitch = 96; // half a second
+    juce::AudioBuffer<float> output (2, 3 * blocksPerSwitch * blockSize);
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            output.setSample (channel, i, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * i / 48000.0f));
+
+    juce::MidiBuffer midi;
+    const auto toB = blocksPerSwitch * blockSize, backToA = 2 * blocksPerSwitch * blockSize;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        if (start == toB || start == backToA)
+            processor.selectSettingsSlot (start == toB ? hx::SettingsSlots::slotB : hx::SettingsSlots::slotA);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, blockSize);
+        processor.processBlock (block, midi);
+    }
+
+    const auto largestStep = [&output] (int from, int to)
+    {
+        auto largest = 0.0f;
+        for (int i = from + 1; i < to; ++i)
+            largest = std::max (largest, std::abs (output.getSample (0, i) - output.getSample (0, i - 1)));
+        return largest;
+    };
+    const auto settled = static_cast<int> (0.2 * sampleRate);
+    const auto steadyA = largestStep (toB - settled, toB);
+    const auto steadyB = largestStep (backToA - settled, backToA);
+    const auto allowed = std::max (steadyA, steadyB) * 1.05f;
+    EXPECT_LE (largestStep (toB, toB + settled), allowed) << "A's steps " << steadyA << ", B's " << steadyB;
+    EXPECT_LE (largestStep (backToA, backToA + settled), allowed) << "A's steps " << steadyA << ", B's " << steadyB;
+}
 } // namespace
