@@ -188,12 +188,10 @@ INSTANTIATE_TEST_SUITE_P (Table,
     validator sets its values from its own test thread, and its host hands them to the plug-in's
     controller on the message thread; odd seeds do the same.
 
-    Checked here for every parameter that holds only steps, the two-state parameters and the choices:
-    each reads back exactly the step it holds, and the restore brings back exactly that. A float
-    parameter with a step holds its step too, and a host that set a raw value reads that raw value
-    (JUCE's wrappers pass it through); where a step is coarse against the normalised range (the attack
-    shape's 1..4 in steps of 1, an attack's 0.1 ms at the foot of a steep skew) the restored step lies
-    more than 0.1 away. That is the floats' own matter, not a switch's, and is left out here. */
+    Every parameter holds only its steps and reads back the one it holds: a two-state parameter or
+    a choice exactly, and the restore brings back exactly that; a float within a hundredth of its
+    travel (its host is told the step where the step lies further away, as at the foot of a steep
+    skew), and the restore within the validator's 0.1. */
 class ValidatorStateRestoration : public testing::TestWithParam<PluginFormat>
 {
 protected:
@@ -237,7 +235,19 @@ TEST_P (ValidatorStateRestoration, TwentySeedsInARow)
         {
             const auto& definition = definitions[i];
             if (definition.kind == hx::ParameterKind::floating)
+            {
+                // An LV2 host knows a parameter's plain range only, and spreads it evenly over its
+                // normalised values.
+                const auto range = GetParam() == PluginFormat::lv2
+                                     ? juce::NormalisableRange<float> (definition.range.start,
+                                                                       definition.range.end,
+                                                                       definition.range.interval)
+                                     : definition.range;
+                const auto held = range.convertTo0to1 (range.snapToLegalValue (range.convertFrom0to1 (read[i])));
+                EXPECT_NEAR (read[i], held, 0.01f) << definition.id << " read far from its step, seed " << seed;
+                EXPECT_NEAR (restored[i], read[i], 0.1f) << definition.id << " not restored, seed " << seed;
                 continue;
+            }
 
             EXPECT_EQ (restored[i], read[i]) << definition.id << " not restored, seed " << seed;
             const auto steps = definition.range.end - definition.range.start;
