@@ -41,12 +41,12 @@ HalvexAudioProcessor::HalvexAudioProcessor (EditorFactory makeEditor) :
     apvts (*this, nullptr, "Halvex", hx::createParameterLayout()), presetManager (apvts), editorFactory (makeEditor)
 {
     cache.bind (apvts);
-    startTimerHz (4);
+    timer = std::make_unique<hx::OwnerSafeTimer> ([this] { timerCallback(); }, 4);
 }
 
 HalvexAudioProcessor::~HalvexAudioProcessor()
 {
-    stopTimer();
+    timer.reset();
 }
 
 bool HalvexAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -5,6 +5,7 @@
 #include "LevelFollower.h"
 #include "LoudnessReadout.h"
 #include "OutputMeter.h"
+#include "OwnerSafeTimer.h"
 #include "ProbeGain.h"
 #include "SettingsSlots.h"
 #include "engine/Chain.h"
@@ -33,7 +34,7 @@
     deadline applies there, so the result no longer depends on how fast the host runs; and a new
     offline pass (a preparation, a reset, or the switch from real time) forgets what the last pass
     learned from the programme, so two exports of the same audio are identical. */
-class HalvexAudioProcessor : public juce::AudioProcessor, private juce::Timer
+class HalvexAudioProcessor : public juce::AudioProcessor
 {
 public:
     using OutputMeter = hx::OutputMeter;
@@ -187,7 +188,10 @@ private:
     /** Audio thread: the timeline position where the last offline block ended, when the host told it. */
     std::int64_t offlineNextPosition = unknownPosition;
 
-    void timerCallback() override;
+    /** Four times a second on the message thread: engine settings, latency and trim catch up with
+        the parameters. Made last and stopped first, so that it never sees the processor half made. */
+    std::unique_ptr<hx::OwnerSafeTimer> timer;
+    void timerCallback();
     /** What prepareToPlay does at the last prepared rate and block size: the engine as the parameters
         ask, the trim measured for them and taken at once, the latency reported. */
     void startPass();
