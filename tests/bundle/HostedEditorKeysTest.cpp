@@ -225,6 +225,23 @@ TEST_P (HostedEditorKeys, TabbedControlShowsItsRingAtOnce)
     EXPECT_TRUE (samePixels (shownArea (masterSwitchArea), unfocused)) << "the ring stayed after Escape";
 }
 
+// A click in a hosted view sets off a race for the X focus: the window manager focuses the host's
+// window, the host's toolkit keeps it there, the view grabs it. When the host's side is served last
+// (here forced right after the click), the open dialog must still get the typing.
+TEST_P (HostedEditorKeys, SaveDialogKeepsTheKeysWhenTheHostTakesTheFocusAfterTheClick)
+{
+    user->click (editor->getScreenPosition() + (saveButton.toDouble() * scale()).roundToInt());
+    runMessageLoop (100);
+    user->focus (hx::test::windowOf (*editor));
+    runMessageLoop (200);
+    press (keysym::letterA, { keysym::controlLeft });
+    press (keysym::backSpace);
+    type ("race lost");
+    press (keysym::returnKey);
+    EXPECT_TRUE (waitFor ([&] { return savedPreset ("race lost").existsAsFile(); }));
+    EXPECT_TRUE (hostKeys.keys.isEmpty()) << hostKeys.keys.getFirst().getTextDescription();
+}
+
 // Each opening of the dialog in one editor owns the keys: select all, erase, typed letters and spaces,
 // Return to save under the typed name. None of them reaches a control behind it or the host.
 TEST_P (HostedEditorKeys, SaveDialogTakesATypedNameEveryTimeItOpens)
