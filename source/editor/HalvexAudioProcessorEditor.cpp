@@ -13,10 +13,13 @@ constexpr int refreshHz = 20;
 
 HalvexAudioProcessorEditor::HalvexAudioProcessorEditor (HalvexAudioProcessor& owner, DisplayArea area) :
     juce::AudioProcessorEditor (owner), halvex (owner), displayArea (std::move (area)), bench (owner),
-    unusedKeys (bench, owner.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+    unusedKeys (bench, owner.wrapperType != juce::AudioProcessor::wrapperType_Standalone ? &hostKeys : nullptr),
+    focusAfterClick (bench, hostKeys)
 {
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (bench);
+    if (owner.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        bench.addMouseListener (&focusAfterClick, true);
     setResizable (true, true);
     fitToDesignHeight();
     bench.onDesignSizeChange = [this] { fitToDesignHeight(); };
@@ -26,6 +29,7 @@ HalvexAudioProcessorEditor::HalvexAudioProcessorEditor (HalvexAudioProcessor& ow
 HalvexAudioProcessorEditor::~HalvexAudioProcessorEditor()
 {
     stopTimer();
+    bench.removeMouseListener (&focusAfterClick);
     if (keyWindow != nullptr)
         keyWindow->removeKeyListener (&unusedKeys);
     setLookAndFeel (nullptr);

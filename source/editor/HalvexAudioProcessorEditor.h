@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keys/FocusAfterClick.h"
 #include "keys/UnusedKeys.h"
 #include "look/BenchLookAndFeel.h"
 #include "panels/BenchView.h"
@@ -44,7 +45,9 @@ private:
     DisplayArea displayArea;
     hx::bench::BenchLookAndFeel lookAndFeel;
     hx::bench::BenchView bench;
+    hx::bench::HostKeys hostKeys;
     hx::bench::UnusedKeys unusedKeys;
+    hx::bench::FocusAfterClick focusAfterClick;
     /** The window's top-level component, where unusedKeys listens. */
     juce::Component::SafePointer<juce::Component> keyWindow;
     bool fitting = false;

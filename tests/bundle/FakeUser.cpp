@@ -66,6 +66,13 @@ void FakeUser::nudge()
     XFlush (display);
 }
 
+void FakeUser::focus (juce::uint64 window)
+{
+    auto* display = connection->display;
+    XSetInputFocus (display, static_cast<Window> (window), RevertToParent, CurrentTime);
+    XFlush (display);
+}
+
 void FakeUser::type (const juce::String& text)
 {
     for (const auto character : text)

@@ -32,6 +32,9 @@ public:
     void type (const juce::String& text);
     /** Moves the pointer a pixel and back, as a hand resting on the mouse does now and then. */
     void nudge();
+    /** Puts the X keyboard focus on a window, as a window manager or a host's toolkit does when
+        the user clicks in it. */
+    void focus (juce::uint64 window);
 
 private:
     struct Connection;

@@ -22,6 +22,20 @@ constexpr size_t masterBypass = 295; // its place in the parameter table
 const juce::Point<int> tileTwoBody { 380, 665 }; // the second strip tile's face, clear of its type and switch
 const juce::Point<int> presetName { 345, 129 };  // the preset bar's name box, which opens the browser
 const juce::Point<int> saveButton { 695, 129 };  // the preset bar's SAVE
+const juce::Rectangle<int> masterSwitchArea { 1040, 45, 125, 45 }; // with a margin around the switch
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (first.getPixelColour (x, y) != second.getPixelColour (x, y))
+                return false;
+    return true;
+}
 
 /** The keys that reach the host's own window. */
 struct HostKeyLog : public juce::KeyListener
@@ -85,11 +99,22 @@ protected:
         }
     }
 
+    double scale() const { return static_cast<double> (editor->getWidth()) / designWidth; }
+
     void clickOn (juce::Point<int> designPoint)
     {
-        const auto scale = static_cast<double> (editor->getWidth()) / designWidth;
-        user->click (editor->getScreenPosition() + (designPoint.toDouble() * scale).roundToInt());
+        user->click (editor->getScreenPosition() + (designPoint.toDouble() * scale()).roundToInt());
         runMessageLoop (300); // the window manager, the host and the plug-in each take their turn
+    }
+
+    /** What the window shows of a part of the bench (design pixels), once painted. */
+    juce::Image shownArea (juce::Rectangle<int> designArea)
+    {
+        runMessageLoop (200);
+        juce::String error;
+        const auto image = capture->read (error);
+        const auto area = (designArea.toDouble() * scale()).getSmallestIntegerContainer();
+        return image.isValid() ? image.getClippedImage (area).createCopy() : juce::Image();
     }
 
     void press (unsigned long key, std::initializer_list<unsigned long> modifiers = {})
@@ -185,6 +210,36 @@ TEST_P (HostedEditorKeys, TabGivesControlsTheKeysAndEscapeTakesThemBack)
         << "only the Space after Escape is the host's";
     EXPECT_EQ (settledValues(), expected);
     EXPECT_EQ (hostKeys.count (juce::KeyPress::escapeKey), 0) << "the bench used Escape";
+}
+
+// A control focused with Tab shows its ring at once, not at its next change, and Escape takes it away.
+TEST_P (HostedEditorKeys, TabbedControlShowsItsRingAtOnce)
+{
+    clickOn (tileTwoBody);
+    const auto unfocused = shownArea (masterSwitchArea);
+    ASSERT_TRUE (unfocused.isValid());
+    press (keysym::tab);
+    press (keysym::tab);
+    EXPECT_FALSE (samePixels (shownArea (masterSwitchArea), unfocused)) << "no ring on the focused master switch";
+    press (keysym::escape);
+    EXPECT_TRUE (samePixels (shownArea (masterSwitchArea), unfocused)) << "the ring stayed after Escape";
+}
+
+// A click in a hosted view sets off a race for the X focus: the window manager focuses the host's
+// window, the host's toolkit keeps it there, the view grabs it. When the host's side is served last
+// (here forced right after the click), the open dialog must still get the typing.
+TEST_P (HostedEditorKeys, SaveDialogKeepsTheKeysWhenTheHostTakesTheFocusAfterTheClick)
+{
+    user->click (editor->getScreenPosition() + (saveButton.toDouble() * scale()).roundToInt());
+    runMessageLoop (100);
+    user->focus (hx::test::windowOf (*editor));
+    runMessageLoop (200);
+    press (keysym::letterA, { keysym::controlLeft });
+    press (keysym::backSpace);
+    type ("race lost");
+    press (keysym::returnKey);
+    EXPECT_TRUE (waitFor ([&] { return savedPreset ("race lost").existsAsFile(); }));
+    EXPECT_TRUE (hostKeys.keys.isEmpty()) << hostKeys.keys.getFirst().getTextDescription();
 }
 
 // Each opening of the dialog in one editor owns the keys: select all, erase, typed letters and spaces,

@@ -79,6 +79,30 @@ namespace
             highest = current = parent;
         }
     }
+
+    Window windowOf (juce::ComponentPeer& peer)
+    {
+        return static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (peer.getNativeHandle()));
+    }
+
+    /** Whether `window` is `ancestor` or lies inside it. */
+    bool isWithin (::Display* display, Window window, Window ancestor)
+    {
+        for (auto current = window; current != None;)
+        {
+            if (current == ancestor)
+                return true;
+            Window root = None, parent = None;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (display, current, &root, &parent, &children, &count) == 0)
+                return false;
+            if (children != nullptr)
+                XFree (children);
+            current = parent == root ? None : parent;
+        }
+        return false;
+    }
 } // namespace
 
 struct HostKeys::Display
@@ -106,7 +130,7 @@ bool HostKeys::send (const juce::Component& view, const juce::KeyPress& key)
     if (connection == nullptr)
         return false;
 
-    const auto ours = static_cast<Window> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
+    const auto ours = windowOf (*peer);
     const auto host = hostWindowAround (connection, ours);
     const auto keycode = XKeysymToKeycode (connection, keysymOf (key));
     if (host == None || keycode == 0)
@@ -128,6 +152,29 @@ bool HostKeys::send (const juce::Component& view, const juce::KeyPress& key)
     XFlush (connection);
     return true;
 }
+
+void HostKeys::reclaimFocus (const juce::Component& view)
+{
+    auto* peer = view.getPeer();
+    if (peer == nullptr || peer->isFocused())
+        return;
+    if (display == nullptr)
+        display = std::make_unique<Display>();
+    auto* connection = display->connection;
+    if (connection == nullptr)
+        return;
+
+    const auto ours = windowOf (*peer);
+    const auto host = hostWindowAround (connection, ours);
+    Window focused = None;
+    int revertTo = 0;
+    XGetInputFocus (connection, &focused, &revertTo);
+    if (host == None || focused == None || focused == PointerRoot || ! isWithin (connection, focused, host))
+        return;
+    // Called once the racing requests were served (the focus already moved), so this one comes last.
+    XSetInputFocus (connection, ours, RevertToParent, CurrentTime);
+    XFlush (connection);
+}
 #else
 struct HostKeys::Display
 {
@@ -140,5 +187,7 @@ bool HostKeys::send (const juce::Component&, const juce::KeyPress&)
 {
     return false;
 }
+
+void HostKeys::reclaimFocus (const juce::Component&) {}
 #endif
 } // namespace hx::bench

@@ -10,7 +10,8 @@ namespace hx::bench
     window of its own inside the host's, and JUCE puts the X keyboard focus there on every click in
     it; from then on the host would never see Space for its transport, nor any other shortcut. The
     key is sent as a synthetic press and release to the host's top-level window, which both the
-    JUCE and the GTK toolkits read like typed keys. Elsewhere it sends nothing. Message thread only;
+    JUCE and the GTK toolkits read like typed keys. It also takes the focus back for the view when a
+    click's race for it left the focus with the host. Elsewhere it does nothing. Message thread only;
     opens its own connection to the display on first use. */
 class HostKeys
 {
@@ -21,6 +22,11 @@ public:
     /** Sends the key to the top-level window around `view`'s window; false when the view's window is
         a top-level window itself (nothing hosts it) or there is no display. */
     bool send (const juce::Component& view, const juce::KeyPress& key);
+
+    /** Gives `view`'s window the X keyboard focus back when the host's top-level window around it
+        holds it (the window manager and the host's toolkit each move it there on a click in the
+        view, racing the view's own grab); leaves a focus elsewhere alone. */
+    void reclaimFocus (const juce::Component& view);
 
 private:
     struct Display;

@@ -2,7 +2,7 @@
 
 namespace hx::bench
 {
-UnusedKeys::UnusedKeys (BenchView& benchView, bool isInHost) : bench (benchView), inHost (isInHost) {}
+UnusedKeys::UnusedKeys (BenchView& benchView, HostKeys* hostKeys) : bench (benchView), host (hostKeys) {}
 
 bool UnusedKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
@@ -18,6 +18,6 @@ bool UnusedKeys::keyPressed (const juce::KeyPress& key, juce::Component*)
         bench.takeBackKeyboard();
         return true;
     }
-    return inHost && host.send (bench, key);
+    return host != nullptr && host->send (bench, key);
 }
 } // namespace hx::bench

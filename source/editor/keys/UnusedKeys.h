@@ -12,14 +12,13 @@ namespace hx::bench
 class UnusedKeys : public juce::KeyListener
 {
 public:
-    /** `inHost`: the window is a host's plug-in view (not the standalone app's own window). */
-    UnusedKeys (BenchView& bench, bool inHost);
+    /** `host`: where keys go when the window is a host's plug-in view; none in the standalone app. */
+    UnusedKeys (BenchView& bench, HostKeys* host);
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
 private:
     BenchView& bench;
-    const bool inHost;
-    HostKeys host;
+    HostKeys* const host;
 };
 } // namespace hx::bench

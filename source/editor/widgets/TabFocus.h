@@ -41,9 +41,16 @@ protected:
         if (cause == juce::Component::focusChangedByTabKey || home == nullptr || home->isTabbingIn())
         {
             ControlType::focusGained (cause);
+            this->repaint(); // the ring; nothing else redraws a control that did not change
             return;
         }
         home->takeBackKeyboard();
+    }
+
+    void focusLost (juce::Component::FocusChangeType cause) override
+    {
+        ControlType::focusLost (cause);
+        this->repaint();
     }
 };
 } // namespace hx::bench
