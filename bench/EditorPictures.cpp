@@ -6,8 +6,8 @@
 // paints, and a check that its repaints cover every change: for each view at 100 % and 200 % pixel
 // scale it paints the bench whole, then runs two seconds of the benchmark's steady steps, painting
 // after each only what the ticks invalidated (as a window's peer does) into the same picture, and
-// at the end compares that picture with the bench painted whole. Any pixel that differs is a change
-// that no repaint asked for. The programme, the ticks and their clock are the same on every run, so
+// at the end compares that picture with the bench painted whole. Any pixel that differs (by more than
+// a level of rounding) is a change that no repaint asked for. The programme, the ticks and their clock are the same on every run, so
 // the pictures of two builds can be compared pixel for pixel.
 //
 //     hx_editor_pictures OUT_DIR     writes VIEW-SCALE.png (and VIEW-SCALE.stale.png where they differ)
@@ -39,7 +39,14 @@ std::pair<int, int> compare (const juce::Image& a, const juce::Image& b)
                                            std::abs (p.getGreen() - q.getGreen()),
                                            std::abs (p.getBlue() - q.getBlue()) });
             worst = std::max (worst, delta);
-            differing += delta > 0 ? 1 : 0;
+            // The renderer may round an anti-aliased pixel where a clip rectangle cuts an edge by one
+            // level: the same picture to the eye, and painted again by the next repaint there.
+            if (delta > 1 && ++differing <= 3)
+                std::printf ("  differs at %d,%d: %s, whole %s\n",
+                             x,
+                             y,
+                             p.toDisplayString (false).toRawUTF8(),
+                             q.toDisplayString (false).toRawUTF8());
         }
     return { differing, worst };
 }
@@ -75,7 +82,7 @@ bool runCase (const juce::File& out, hx::bench::View view, const char* name, flo
     auto written = writePng (whole, out.getChildFile (stem + ".png"));
     if (differing > 0)
         written = writePng (image, out.getChildFile (stem + ".stale.png")) && written;
-    std::printf ("%-16s %d x %d: %d pixels differ from the whole repaint (by up to %d); %.0f pixels repainted a second\n",
+    std::printf ("%-16s %d x %d: %d pixels differ from the whole repaint (any by up to %d); %.0f pixels repainted a second\n",
                  stem.toRawUTF8(),
                  whole.getWidth(),
                  whole.getHeight(),
