@@ -105,8 +105,19 @@ void EqDisplay::paint (juce::Graphics& g)
     if (const auto detailBand = dragBand >= 0 ? dragBand : hoverBand; isInUse (detailBand))
         paintHoverDetail (g, detailBand);
 
+    // The curve's outline is the same for every paint until the curve or the pixel density changes;
+    // building it is most of what drawing it costs (a joint per pixel column).
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (strokedBuild != curveBuilds || strokedScale != pixelScale)
+    {
+        strokedCurve.clear();
+        juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (strokedCurve, curvePath, {}, pixelScale);
+        strokedBuild = curveBuilds;
+        strokedScale = pixelScale;
+    }
     g.setColour (accent.withAlpha (emphasisAlpha));
-    g.strokePath (curvePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.fillPath (strokedCurve);
 
     paintNodes (g);
     paintAxes (g);
