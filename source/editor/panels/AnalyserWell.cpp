@@ -281,13 +281,13 @@ juce::String AnalyserWell::probeName() const
     return juce::String (probe).paddedLeft ('0', 2) + "    " + stationInfo (probe - 1).title;
 }
 
-std::vector<juce::Rectangle<int>> AnalyserWell::frequencyLabelBoxes() const
+AnalyserWell::LabelBoxes AnalyserWell::frequencyLabelBoxes() const
 {
-    std::vector<juce::Rectangle<int>> boxes;
-    for (const auto& label : frequencyLabels)
+    LabelBoxes boxes;
+    for (size_t i = 0; i < boxes.size(); ++i)
     {
-        const auto x = juce::roundToInt (freqToX (label.hz));
-        boxes.push_back ({ x < 28 ? 8 : std::min (getWidth() - 48, x - 20), getHeight() - 20, 40, 20 });
+        const auto x = juce::roundToInt (freqToX (frequencyLabels[i].hz));
+        boxes[i] = { x < 28 ? 8 : std::min (getWidth() - 48, x - 20), getHeight() - 20, 40, 20 };
     }
     return boxes;
 }

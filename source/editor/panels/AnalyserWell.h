@@ -56,7 +56,8 @@ public:
     void timerCallback() override;
 
     /** Where the frequency labels stand, in the well's pixels. */
-    std::vector<juce::Rectangle<int>> frequencyLabelBoxes() const;
+    using LabelBoxes = std::array<juce::Rectangle<int>, 10>;
+    LabelBoxes frequencyLabelBoxes() const;
 
     EqDisplay& getDisplay() { return display; }
     BandPanel& getBandPanel() { return bandPanel; }

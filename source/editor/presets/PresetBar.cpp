@@ -148,8 +148,7 @@ void PresetBar::refresh()
         if (tenths (source) != tenths (shownSourceDb))
         {
             shownSourceDb = source;
-            repaint (sourceReadoutArea());
-            repaint (box (match));
+            repaint (sourceReadoutArea().getUnion (box (match)));
         }
         return;
     }
