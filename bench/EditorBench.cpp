@@ -1,5 +1,4 @@
-#include "ProgrammeSignal.h"
-#include "editor/HalvexAudioProcessorEditor.h"
+#include "OpenBench.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +15,7 @@
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int ticksPerSecond = 20;     // the editor's refresh rate
-constexpr int wellTicksPerSecond = 30; // the analyser well's and the EQ display's
-constexpr int stepsPerSecond = 60;     // the two rates' common multiple: a step is where either may fire
-constexpr double warmUpSeconds = 2.0;
+using namespace hx::perf;
 
 double threadCpuSeconds()
 {
@@ -29,106 +23,6 @@ double threadCpuSeconds()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
 }
-
-/** Hears every area the editor or a child asks to have repainted (in editor coordinates), where a
-    window's peer would. The editor paints itself whole through paintEntireComponent, which this slot
-    does not affect. */
-class DirtyAreas : public juce::CachedComponentImage
-{
-public:
-    juce::RectangleList<int> areas;
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add ({ 0, 0, 1 << 20, 1 << 20 });
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-};
-
-/** Room for the bench at 100 %, which the benchmark then sets as a user who drags the window there would. */
-std::optional<juce::Rectangle<int>> largeDisplay()
-{
-    return juce::Rectangle<int> (0, 0, 3840, 2160);
-}
-
-/** A processor with the bench editor open on it at 100 % (the design size, one pixel per design
-    pixel), fed programme block by block. */
-struct OpenBench
-{
-    OpenBench() : programme (hx::perf::programme (sampleRate)), block (2, blockSize), editor (processor, largeDisplay)
-    {
-        processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-        editor.setSize (editor.getBench().designWidth(), editor.getBench().designHeight());
-        editor.setVisible (true); // a hidden component's repaints go nowhere
-        playSeconds (warmUpSeconds);
-        editor.timerCallback();
-        for (int tick = 0; tick < wellTicksPerSecond; ++tick)
-            tickWell(); // traces risen from the floor, as after a second of listening
-    }
-
-    /** One tick of the analyser well and of its EQ display, at the next 30 Hz instant. */
-    void tickWell()
-    {
-        wellSeconds += 1.0 / wellTicksPerSecond;
-        auto& well = editor.getBench().getWell();
-        well.tickAt (wellSeconds);
-        well.getDisplay().timerCallback();
-    }
-
-    void setView (hx::bench::View view)
-    {
-        editor.getBench().setView (view);
-        editor.setSize (editor.getBench().designWidth(), editor.getBench().designHeight());
-    }
-
-    /** Whole blocks as the time comes due: what is left of a block waits for the next call. */
-    void playSeconds (double seconds)
-    {
-        samplesDue += seconds * sampleRate;
-        for (; samplesDue >= blockSize; samplesDue -= blockSize)
-        {
-            for (int channel = 0; channel < 2; ++channel)
-                block.copyFrom (channel, 0, programme, channel, position, blockSize);
-            position = (position + blockSize) % (programme.getNumSamples() - blockSize);
-            processor.processBlock (block, midi);
-        }
-    }
-
-    /** Paints the whole editor, or only `clip` of it, at a pixel scale into `image`. */
-    void paint (juce::Image& image, float scale, const juce::RectangleList<int>* clip = nullptr)
-    {
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        if (clip != nullptr)
-            g.reduceClipRegion (*clip);
-        editor.paintEntireComponent (g, true);
-    }
-
-    juce::Image canvas (float scale) const
-    {
-        return { juce::Image::RGB,
-                 juce::roundToInt (editor.getWidth() * scale),
-                 juce::roundToInt (editor.getHeight() * scale),
-                 false };
-    }
-
-    HalvexAudioProcessor processor;
-    juce::AudioBuffer<float> programme;
-    juce::AudioBuffer<float> block;
-    juce::MidiBuffer midi;
-    int position = 0;
-    double samplesDue = 0.0;
-    double wellSeconds = 100.0; // the well's clock: any start will do, the steps are what count
-    HalvexAudioProcessorEditor editor;
-};
 
 void fullRepaint (benchmark::State& state)
 {
@@ -169,10 +63,7 @@ void steadySecond (benchmark::State& state)
             dirty->areas.clear();
 
             const auto start = threadCpuSeconds();
-            if (step % (stepsPerSecond / ticksPerSecond) == 0)
-                bench.editor.timerCallback();
-            if (step % (stepsPerSecond / wellTicksPerSecond) == 0)
-                bench.tickWell();
+            bench.tickStep (step);
             if (! dirty->areas.isEmpty())
             {
                 dirty->areas.clipTo (bench.editor.getLocalBounds());

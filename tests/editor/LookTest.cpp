@@ -133,13 +133,23 @@ TEST (Palette, EveryTextInkReadsOnItsSurfaces)
         { "error red on plate", col::mark, p.plate },
         { "light on the well", p.light, p.well },
         { "quiet light on the well", p.light.withAlpha (quietLightAlpha), p.well },
-        { "EQ legend", eqstyle::kFaint, eqstyle::kWell },
-        { "EQ axis", eqstyle::kDim, eqstyle::kWell },
+        // The spectrum's brightest trace may run under the EQ display's legend and axis label.
+        { "EQ legend on its plate over a trace", eqstyle::kDim, p.light.overlaidWith (eqstyle::kLegendPlate) },
+        // Hovered: the buttons, the preset name box and the browser's close box fill with the tile.
+        { "ink on a hovered button", p.ink, p.tile },
+        { "muted on the hovered name box", p.muted, p.tile },
+        { "EQ pass-band detail on its box", eqstyle::kNoInv, p.light.overlaidWith (eqstyle::kWell.withAlpha (0.92f)) },
         { "paper on a selected row", p.paper.withAlpha (0.7f), p.ink },
         { "paper on the bypassed switch", p.paper.withAlpha (0.6f), p.ink },
     };
     for (int station = 0; station < hx::numStations; ++station)
+    {
         pairs.push_back ({ "ink on a station hue", foregroundOn (hueFor (station)).primary, hueFor (station) });
+        // A hovered EQ node's detail box, its plate over the brightest trace.
+        pairs.push_back ({ "EQ detail on its box",
+                           hueFor (station).brighter (0.85f).withSaturation (0.35f),
+                           p.light.overlaidWith (eqstyle::kWell.withAlpha (0.92f)) });
+    }
 
     for (const auto& [name, ink, background] : pairs)
         EXPECT_GE (contrastOf (ink, background), 4.5)

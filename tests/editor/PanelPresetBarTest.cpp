@@ -151,6 +151,7 @@ TEST_F (Bar, RepaintsOnlyWhenWhatItShowsChanged)
     setSourceDb (-20.06f);
     tick();
     EXPECT_EQ (repaints.count, 1);
+    EXPECT_LT (repaints.areas.getBounds().getWidth(), bar().getWidth() / 2) << "the figure and the match button, not the bar";
 
     repaints.reset();
     setFromHost ("in_gain", 0.5f);

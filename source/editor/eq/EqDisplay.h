@@ -126,6 +126,9 @@ private:
     int station = 3;
     juce::Colour accent { 0xffdfeae0 };
     juce::Path curvePath, fillPath;
+    juce::Path strokedCurve; // the curve's outline, as drawn at strokedScale pixels per unit
+    int strokedBuild = -1;
+    float strokedScale = 0.0f;
     EqParameterSet parameters;
     hx::EmphasisEq eq;
     hx::EqParams shownParams {};

@@ -34,6 +34,9 @@ juce::Font captionFont()
     return hx::bench::fonts::mono (8.395522f, 0.0f, false);
 }
 
+/** How far the legend's plate reaches past its text on either side. */
+constexpr int legendPadding = 2;
+
 juce::String signedGain (double db)
 {
     return (db >= 0.0 ? "+" : "") + juce::String (db, 1);
@@ -94,6 +97,9 @@ void EqDisplay::paint (juce::Graphics& g)
     const auto h = static_cast<float> (getHeight());
     g.setColour (kZeroLn);
     g.fillRect (juce::Rectangle<float> (0.0f, h / 2 - 0.5f, static_cast<float> (getWidth()), 1.0f));
+    // On their plates over the spectrum, under the display's own curve and nodes, which stay in reach.
+    paintAxes (g);
+    paintLegend (g);
 
     if (getParam (stationParamId ("_mus_on")) > 0.5f)
         paintMusicalBank (g);
@@ -105,12 +111,21 @@ void EqDisplay::paint (juce::Graphics& g)
     if (const auto detailBand = dragBand >= 0 ? dragBand : hoverBand; isInUse (detailBand))
         paintHoverDetail (g, detailBand);
 
+    // The curve's outline is the same for every paint until the curve or the pixel density changes;
+    // building it is most of what drawing it costs (a joint per pixel column).
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (strokedBuild != curveBuilds || strokedScale != pixelScale)
+    {
+        strokedCurve.clear();
+        juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (strokedCurve, curvePath, {}, pixelScale);
+        strokedBuild = curveBuilds;
+        strokedScale = pixelScale;
+    }
     g.setColour (accent.withAlpha (emphasisAlpha));
-    g.strokePath (curvePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.fillPath (strokedCurve);
 
     paintNodes (g);
-    paintAxes (g);
-    paintLegend (g);
     // Last, so that no curve or node covers what they say.
     paintDetailBoxes (g);
 }
@@ -313,9 +328,14 @@ void EqDisplay::paintPartials (juce::Graphics& g, int band) const
 
 void EqDisplay::paintAxes (juce::Graphics& g) const
 {
+    static const auto label = "EQ " + plusMinus + "30 dB";
+    static const auto width = hx::bench::ceilInt (hx::bench::textWidth (label, captionFont()));
+    const auto right = getWidth() - 2;
+    g.setColour (kLegendPlate);
+    g.fillRect (right - width - legendPadding, getHeight() - 15, width + 2 * legendPadding, 14);
     hx::bench::text (g,
-                     "EQ " + plusMinus + "30 dB",
-                     { getWidth() - 122, getHeight() - 15, 120, 14 },
+                     label,
+                     { right - 120, getHeight() - 15, 120, 14 },
                      kDim,
                      captionFont(),
                      juce::Justification::centredRight);
@@ -323,10 +343,11 @@ void EqDisplay::paintAxes (juce::Graphics& g) const
 
 void EqDisplay::paintLegend (juce::Graphics& g) const
 {
-    hx::bench::text (g,
-                     "CLICK EMPTY SPACE TO ADD " + dot + " DRAG " + dot + " WHEEL Q " + dot + " RIGHT-CLICK BYPASS",
-                     { 2, getHeight() - 15, 520, 14 },
-                     kFaint,
-                     captionFont(),
-                     juce::Justification::centredLeft);
+    static const auto legend =
+        "CLICK EMPTY SPACE TO ADD " + dot + " DRAG " + dot + " WHEEL Q " + dot + " RIGHT-CLICK BYPASS";
+    static const auto width = hx::bench::ceilInt (hx::bench::textWidth (legend, captionFont()));
+    g.setColour (kLegendPlate);
+    const auto left = 2;
+    g.fillRect (left - legendPadding, getHeight() - 15, std::min (width, 520) + 2 * legendPadding, 14);
+    hx::bench::text (g, legend, { left, getHeight() - 15, 520, 14 }, kDim, captionFont(), juce::Justification::centredLeft);
 }

@@ -11,10 +11,11 @@ inline const juce::Colour kWell { 0xff17160f };
 inline const juce::Colour kZeroLn { 0xff6d6752 };
 /** Bands that are never restored (High Pass, Low Pass) and the musical bank. */
 inline const juce::Colour kNoInv { 0xffab9db4 };
-/** The axis label. */
+/** The axis label and the legend. */
 inline const juce::Colour kDim { 0x99efe9d8 };
-/** The legend: the light ink at the least opacity that reads on the well. */
-inline const juce::Colour kFaint { 0x80efe9d8 };
+/** Under the axis label and the legend, which the spectrum's fill and traces cross: dark enough that
+    the dim ink reads at 4.5:1 over the brightest trace, clear enough to leave the spectrum showing. */
+inline const juce::Colour kLegendPlate { 0xd917160f };
 /** The band panel's delete button. */
 inline const juce::Colour kDelete { 0xffd4574f };
 } // namespace eqstyle

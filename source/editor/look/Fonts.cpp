@@ -3,6 +3,8 @@
 #include "EmbeddedFaces.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace hx::bench::fonts
 {
@@ -20,6 +22,26 @@ namespace
             return all;
         }();
         return names;
+    }
+
+    enum class Kind
+    {
+        mono,
+        sans,
+        display,
+        serif
+    };
+
+    /** Each font the bench asks for is made once: paint routines ask for a few dozen, many times a
+        second, and making one looks its face up and takes a lock. A copy shares the original's data. */
+    template <typename Make>
+    juce::Font cached (Kind kind, float size, float variant, bool bold, Make make)
+    {
+        static std::map<std::tuple<Kind, float, float, bool>, juce::Font> made;
+        const auto key = std::make_tuple (kind, size, variant, bold);
+        if (const auto found = made.find (key); found != made.end())
+            return found->second;
+        return made.emplace (key, make()).first->second;
     }
 
     juce::Font makeFont (const juce::String& family, float height, bool bold)
@@ -85,15 +107,22 @@ juce::String serifFamily()
 
 juce::Font mono (float size, float kerning, bool bold)
 {
-    auto font = makeFont (monoFamily(), size * textHeightFactor, bold);
-    if (kerning > 0.0f)
-        font.setExtraKerningFactor (kerning);
-    return font;
+    return cached (Kind::mono,
+                   size,
+                   kerning,
+                   bold,
+                   [&]
+                   {
+                       auto font = makeFont (monoFamily(), size * textHeightFactor, bold);
+                       if (kerning > 0.0f)
+                           font.setExtraKerningFactor (kerning);
+                       return font;
+                   });
 }
 
 juce::Font sans (float size, bool bold)
 {
-    return makeFont (sansFamily(), size * textHeightFactor, bold);
+    return cached (Kind::sans, size, 0.0f, bold, [&] { return makeFont (sansFamily(), size * textHeightFactor, bold); });
 }
 
 float displayScale (float width)
@@ -106,13 +135,20 @@ float displayScale (float width)
 
 juce::Font display (float size, float width)
 {
-    auto font = makeFont (sansFamily(), size, true);
-    font.setHorizontalScale (displayScale (width));
-    return font;
+    return cached (Kind::display,
+                   size,
+                   width,
+                   true,
+                   [&]
+                   {
+                       auto font = makeFont (sansFamily(), size, true);
+                       font.setHorizontalScale (displayScale (width));
+                       return font;
+                   });
 }
 
 juce::Font serif (float size)
 {
-    return makeFont (serifFamily(), size, true);
+    return cached (Kind::serif, size, 0.0f, true, [&] { return makeFont (serifFamily(), size, true); });
 }
 } // namespace hx::bench::fonts

@@ -4,8 +4,8 @@
 
 /** The bench's four kinds of type. Sizes are in the bench's own units: mono and sans are drawn 1.34
     times taller than the number given, display and serif at it. Families are resolved once per
-    process (listing installed typefaces is slow); the helpers build a new font on every call and are
-    meant to be called from paint routines. Message thread only. */
+    process (listing installed typefaces is slow) and each font is made once, on its first use, so the
+    helpers are cheap enough to call from paint routines. Message thread only. */
 namespace hx::bench::fonts
 {
 juce::String sansFamily();

@@ -149,6 +149,10 @@ void AnalyserWell::layOutBandPanel()
 void AnalyserWell::resized()
 {
     const auto w = getWidth(), h = getHeight();
+    traceBottomY = h - BandPanel::designHeight() - 28;
+    for (size_t i = 0; i < pointX.size(); ++i)
+        pointX[i] = freqToX (drySpectrum.pointHz[i]);
+    tracesShown = false; // the traces of the old size are no guide to what moved
     if (chromeVisible && engageChip != nullptr && musicalChip != nullptr)
     {
         const auto chipHeight = ceilInt (fonts::mono (9.0f, 0.08f, true).getHeight()) + 12;
@@ -171,21 +175,27 @@ float AnalyserWell::freqToX (double hz) const
 
 int AnalyserWell::traceBottom() const
 {
-    return getHeight() - BandPanel::designHeight() - 28;
+    return traceBottomY;
 }
 
 float AnalyserWell::dbToY (double db) const
 {
-    return static_cast<float> (traceBottom() * (std::clamp (db, bottomDb, topDb) - topDb) / (bottomDb - topDb));
+    return static_cast<float> (traceBottomY * (std::clamp (db, bottomDb, topDb) - topDb) / (bottomDb - topDb));
 }
 
-void AnalyserWell::buildPath (const hx::Spectrum& spectrum, juce::Path& path, bool closed) const
+void AnalyserWell::traceYs (const hx::Spectrum& spectrum, TraceYs& ys) const
+{
+    for (size_t i = 0; i < ys.size(); ++i)
+        ys[i] = dbToY (spectrum.pointDb[i]);
+}
+
+void AnalyserWell::buildPath (const TraceYs& ys, juce::Path& path, bool closed) const
 {
     path.clear();
     path.preallocateSpace (3 * hx::Spectrum::numPoints + 8);
-    path.startNewSubPath (freqToX (spectrum.pointHz[0]), dbToY (spectrum.pointDb[0]));
-    for (size_t i = 1; i < hx::Spectrum::numPoints; ++i)
-        path.lineTo (freqToX (spectrum.pointHz[i]), dbToY (spectrum.pointDb[i]));
+    path.startNewSubPath (pointX[0], ys[0]);
+    for (size_t i = 1; i < ys.size(); ++i)
+        path.lineTo (pointX[i], ys[i]);
     if (! closed)
         return;
     const auto bottom = static_cast<float> (traceBottom());
@@ -208,19 +218,15 @@ void AnalyserWell::tickAt (double nowSeconds)
     const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
     drySpectrum.push (processor.inputRing, rate, lastDtSeconds);
     probeSpectrum.push (processor.probeRing (probe), rate, lastDtSeconds);
-    // The last tick's traces stay beside the new ones (swapped, so nothing is allocated): what changed
-    // between them is all that needs painting.
-    std::swap (dryPath, shownDryPath);
-    std::swap (probePath, shownProbePath);
-    buildPath (drySpectrum, dryPath, false);
-    buildPath (probeSpectrum, probePath, false);
-    buildPath (probeSpectrum, probeFill, true);
-    if (dryPath != shownDryPath || probePath != shownProbePath)
-    {
-        const auto traces = probeFill.getBounds().getUnion (dryPath.getBounds()).expanded (traceMargin);
-        repaint (traces.getUnion (shownTraces).getSmallestIntegerContainer());
-        shownTraces = traces;
-    }
+    // The last tick's traces stay beside the new ones: what moved between them is all that needs painting.
+    std::swap (dryYs, shownDryYs);
+    std::swap (probeYs, shownProbeYs);
+    traceYs (drySpectrum, dryYs);
+    traceYs (probeSpectrum, probeYs);
+    buildPath (dryYs, dryPath, false);
+    buildPath (probeYs, probePath, false);
+    buildPath (probeYs, probeFill, true);
+    repaintMovedTraces();
 
     const auto crest = crestAtProbe();
     if (signedDb (crest, 1) != signedDb (crestDb, 1))
@@ -228,9 +234,25 @@ void AnalyserWell::tickAt (double nowSeconds)
     crestDb = crest;
 }
 
+void AnalyserWell::repaintMovedTraces()
+{
+    if (tracesShown && dryYs == shownDryYs && probeYs == shownProbeYs)
+        return;
+    // Both ticks' traces, from the highest point of either down to the floor the fill reaches: one
+    // rectangle clips faster than a column per stretch of trace would save in pixels.
+    // After a new size the traces painted last were laid out for the old one: all their height goes.
+    const auto highest = [] (const TraceYs& ys) { return *std::min_element (ys.begin(), ys.end()); };
+    const auto top = tracesShown ? std::min ({ highest (dryYs), highest (probeYs), highest (shownDryYs), highest (shownProbeYs) })
+                                 : 0.0f;
+    tracesShown = true;
+    const auto y = static_cast<int> (std::floor (top)) - traceMargin;
+    repaint (0, y, getWidth(), traceBottomY + traceMargin - y);
+}
+
 juce::Rectangle<int> AnalyserWell::readoutArea() const
 {
-    return { getWidth() - 436, 0, 436, ceilInt (fonts::display (58.0f, 66.0f).getHeight()) + 28 };
+    // The figure and its unit, below the caption that never changes.
+    return { getWidth() - 436, 24, 436, ceilInt (fonts::display (58.0f, 66.0f).getHeight()) + 2 };
 }
 
 float AnalyserWell::crestAtProbe() const
@@ -259,13 +281,13 @@ juce::String AnalyserWell::probeName() const
     return juce::String (probe).paddedLeft ('0', 2) + "    " + stationInfo (probe - 1).title;
 }
 
-std::vector<juce::Rectangle<int>> AnalyserWell::frequencyLabelBoxes() const
+AnalyserWell::LabelBoxes AnalyserWell::frequencyLabelBoxes() const
 {
-    std::vector<juce::Rectangle<int>> boxes;
-    for (const auto& label : frequencyLabels)
+    LabelBoxes boxes;
+    for (size_t i = 0; i < boxes.size(); ++i)
     {
-        const auto x = juce::roundToInt (freqToX (label.hz));
-        boxes.push_back ({ x < 28 ? 8 : std::min (getWidth() - 48, x - 20), getHeight() - 20, 40, 20 });
+        const auto x = juce::roundToInt (freqToX (frequencyLabels[i].hz));
+        boxes[i] = { x < 28 ? 8 : std::min (getWidth() - 48, x - 20), getHeight() - 20, 40, 20 };
     }
     return boxes;
 }

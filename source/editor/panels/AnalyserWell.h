@@ -19,9 +19,10 @@ namespace hx::bench
     (its chrome, hidden in the EMPHASIS view, where the emphasis row carries them).
 
     Polls the processor 30 times a second: each tick runs the two spectra (two FFTs each, nothing
-    allocated) and rebuilds three 512-point paths, then repaints where the traces were and are (nothing
-    when they stand still, as in silence) and the readout when its figure changes. Rings, order and crest
-    figures are read without locks while the audio thread writes them; a block-old or torn window
+    allocated) and rebuilds three 512-point paths from x positions laid out once per size, then
+    repaints where the traces were and are (nothing when they stand still, as in silence) and the
+    crest figure when it reads differently. Rings, order and
+    crest figures are read without locks while the audio thread writes them; a block-old or torn window
     only shows as such for a tick. Message thread only. */
 class AnalyserWell : public juce::Component, public juce::Timer
 {
@@ -55,7 +56,8 @@ public:
     void timerCallback() override;
 
     /** Where the frequency labels stand, in the well's pixels. */
-    std::vector<juce::Rectangle<int>> frequencyLabelBoxes() const;
+    using LabelBoxes = std::array<juce::Rectangle<int>, 10>;
+    LabelBoxes frequencyLabelBoxes() const;
 
     EqDisplay& getDisplay() { return display; }
     BandPanel& getBandPanel() { return bandPanel; }
@@ -72,9 +74,14 @@ public:
 private:
     void rebuildChrome();
     void layOutBandPanel();
-    void buildPath (const hx::Spectrum& spectrum, juce::Path& path, bool closed) const;
+    using TraceYs = std::array<float, hx::Spectrum::numPoints>;
+
+    void traceYs (const hx::Spectrum& spectrum, TraceYs& ys) const;
+    void buildPath (const TraceYs& ys, juce::Path& path, bool closed) const;
+    /** Repaints where the traces are and were, when they moved. */
+    void repaintMovedTraces();
     void deleteSelectedBand();
-    /** Where the crest readout is drawn. */
+    /** Where the crest figure is drawn. */
     juce::Rectangle<int> readoutArea() const;
 
     HalvexAudioProcessor& processor;
@@ -85,8 +92,11 @@ private:
     bool chromeVisible = true;
     hx::Spectrum drySpectrum, probeSpectrum;
     juce::Path dryPath, probePath, probeFill;
-    juce::Path shownDryPath, shownProbePath; // the traces of the tick before
-    juce::Rectangle<float> shownTraces;      // where they were drawn
+    std::array<float, hx::Spectrum::numPoints> pointX {}; // each spectrum point's x, for the current width
+    int traceBottomY = 0;
+    TraceYs dryYs {}, probeYs {};
+    TraceYs shownDryYs {}, shownProbeYs {}; // the traces of the tick before
+    bool tracesShown = false;
     double lastTickSeconds = 0.0;
     double lastDtSeconds = 0.0;
     int probe = 7;

@@ -55,6 +55,11 @@ namespace
         return fonts::display (19.0f, 80.0f);
     }
 
+    juce::Font crestFigureFont()
+    {
+        return fonts::display (34.0f, 70.0f);
+    }
+
     int faderRowHeight()
     {
         return std::max (Fader::designHeight(), 28);
@@ -215,11 +220,48 @@ void DetailPlate::refresh()
     const auto text = readoutText();
     const auto crest =
         on ? processor.stationCrestBackDb[static_cast<size_t> (station)].load (std::memory_order_relaxed) : 0.0f;
-    if (text == readout && std::lround (crest * 10.0f) == std::lround (crestDb * 10.0f))
-        return;
-    readout = text;
-    crestDb = crest;
-    repaint();
+    // Each figure repaints its own line: the plate around them, its knobs included, stays as painted.
+    if (text != readout)
+    {
+        readout = text;
+        repaint (readoutArea());
+    }
+    if (std::lround (crest * 10.0f) != std::lround (crestDb * 10.0f))
+    {
+        crestDb = crest;
+        repaint (crestArea());
+    }
+    // The print follows the drive, which any knob, automation or preset may move.
+    if (auto print = printBarHeights(); print != shownPrint)
+    {
+        shownPrint = std::move (print);
+        repaint (printArea());
+    }
+}
+
+juce::Rectangle<int> DetailPlate::printArea() const
+{
+    const auto columnX = 20 + std::max (getWidth() - 40, 0) - 186;
+    return { columnX, 29, 186, crestTop() - 29 };
+}
+
+juce::Rectangle<int> DetailPlate::readoutArea() const
+{
+    const auto innerWidth = std::max (getWidth() - 40, 0);
+    return { 20 + innerWidth - 535, 29, 300, ceilInt (titleFont().getHeight()) + 2 };
+}
+
+int DetailPlate::crestTop() const
+{
+    const auto lh = ceilInt (labelFont().getHeight());
+    return 31 + lh + ceilInt (fonts::mono (8.0f, 0.0f, true).getHeight()) + 110;
+}
+
+juce::Rectangle<int> DetailPlate::crestArea() const
+{
+    const auto innerWidth = std::max (getWidth() - 40, 0);
+    const auto lh = ceilInt (labelFont().getHeight());
+    return { 20 + innerWidth - 186, crestTop() + lh + 8, 186, ceilInt (crestFigureFont().getHeight()) + 2 };
 }
 
 void DetailPlate::resized()
@@ -357,7 +399,7 @@ void DetailPlate::paint (juce::Graphics& g)
     text (g, stationInfo (station).title, { x + 305, y + 29, 400, titleHeight + 2 }, p.ink, titleFont(), left);
     text (g,
           readout,
-          { x + 20 + innerWidth - 535, y + 29, 300, titleHeight + 2 },
+          readoutArea(),
           p.muted,
           fonts::mono (9.0f, 0.13f, true),
           juce::Justification::centredRight);
@@ -399,17 +441,16 @@ void DetailPlate::paint (juce::Graphics& g)
         }
     }
 
-    const auto crestY = labelBottom + ceilInt (fonts::mono (8.0f, 0.0f, true).getHeight()) + 110;
-    text (g, "THIS STATION GIVES BACK", { columnX, crestY, 186, lh + 2 }, p.muted, labelFont(), left);
-    const auto figureFont = fonts::display (34.0f, 70.0f);
+    text (g, "THIS STATION GIVES BACK", { columnX, crestTop(), 186, lh + 2 }, p.muted, labelFont(), left);
+    const auto figureFont = crestFigureFont();
     const auto figure = juce::String (crestDb, 1);
     const auto figureWidth = ceilInt (textWidth (figure, figureFont));
-    const auto figureHeight = ceilInt (figureFont.getHeight());
-    const auto figureY = crestY + lh + 8;
-    text (g, figure, { columnX, figureY, figureWidth + 2, figureHeight + 2 }, p.ink, figureFont, left);
+    const auto figureArea = crestArea();
+    const auto figureY = figureArea.getY();
+    text (g, figure, figureArea.withWidth (figureWidth + 2), p.ink, figureFont, left);
     text (g,
           " dB CREST",
-          { columnX + figureWidth + 5, figureY, 181 - figureWidth, figureHeight + 2 },
+          { columnX + figureWidth + 5, figureY, 181 - figureWidth, figureArea.getHeight() },
           p.muted,
           fonts::mono (10.0f, 0.0f, true),
           juce::Justification::bottomLeft);

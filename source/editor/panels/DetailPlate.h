@@ -57,6 +57,13 @@ private:
     juce::String stationFigureText() const;
     const ModelInfo& chosenModel() const;
     juce::AffineTransform glyphPlacement (const GutsPaths& glyph) const;
+    /** Where the live readout is written, beside the title. */
+    juce::Rectangle<int> readoutArea() const;
+    /** The caption's top over the crest given back, and the line the figure and its unit take. */
+    int crestTop() const;
+    juce::Rectangle<int> crestArea() const;
+    /** The harmonic print with its caption and numbers. */
+    juce::Rectangle<int> printArea() const;
 
     HalvexAudioProcessor& processor;
     int station = 3;
@@ -67,6 +74,7 @@ private:
     std::unique_ptr<Chip> autoStageChip;
     juce::String readout;
     float crestDb = 0.0f;
+    std::vector<int> shownPrint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DetailPlate)
 };

@@ -127,7 +127,18 @@ void FooterBar::refresh()
     shownOutCrestDb = out;
     shownGainDb = gain;
     shownMatched = matched;
-    repaint();
+    for (const auto& area : figureAreas())
+        repaint (area);
+}
+
+std::array<juce::Rectangle<int>, 2> FooterBar::figureAreas() const
+{
+    const auto width = getWidth();
+    const auto lh = ceilInt (labelFont().getHeight()) + 2;
+    if (! expanded)
+        return { juce::Rectangle<int> { width - 476, 9, 420, lh }, juce::Rectangle<int>() };
+    const auto k = KnobCell::heightFor (footerKnobSize);
+    return { juce::Rectangle<int> { width - 416, k + 59, 400, lh }, juce::Rectangle<int> { 16, k + 59, width - 32, lh } };
 }
 
 juce::String FooterBar::crestText() const
@@ -192,11 +203,12 @@ void FooterBar::paint (juce::Graphics& g)
     g.drawLine (u - 4.0f, v - 2.0f * direction, u, v + 2.0f * direction, 1.6f);
     g.drawLine (u, v + 2.0f * direction, u + 4.0f, v - 2.0f * direction, 1.6f);
 
+    const auto figures = figureAreas();
     if (! expanded)
     {
         text (g,
               crestText() + "   " + dot + "   " + autoGainText(),
-              { width - 476, 9, 420, lh },
+              figures[0],
               p.muted,
               fonts::mono (8.0f, 0.13f, true),
               juce::Justification::centredRight);
@@ -205,13 +217,8 @@ void FooterBar::paint (juce::Graphics& g)
     const auto k = KnobCell::heightFor (footerKnobSize);
     g.setColour (p.rule);
     g.fillRect (16, k + 50, width - 32, 1);
-    text (g,
-          crestText(),
-          { width - 416, k + 59, 400, lh },
-          p.ink,
-          fonts::mono (9.0f, 0.13f, true),
-          juce::Justification::centredRight);
-    text (g, autoGainText(), { 16, k + 59, width - 32, lh }, p.muted, labelFont(), juce::Justification::centred);
+    text (g, crestText(), figures[0], p.ink, fonts::mono (9.0f, 0.13f, true), juce::Justification::centredRight);
+    text (g, autoGainText(), figures[1], p.muted, labelFont(), juce::Justification::centred);
 }
 
 void FooterBar::mouseDown (const juce::MouseEvent& event)

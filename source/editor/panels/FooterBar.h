@@ -7,6 +7,7 @@
 #include "../widgets/TabFocus.h"
 #include "plugin/HalvexAudioProcessor.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -59,6 +60,9 @@ public:
 
 private:
     std::vector<juce::Component*> controls();
+    /** Where the crest and gain figures are written: all that a new figure repaints. */
+    /** Collapsed, one line holds them all (the second area is empty). */
+    std::array<juce::Rectangle<int>, 2> figureAreas() const;
 
     HalvexAudioProcessor& processor;
     bool expanded = false;

@@ -25,6 +25,16 @@ namespace
     }
 
     const juce::String middleDot { juce::CharPointer_UTF8 ("\xc2\xb7") };
+
+    juce::Font meterValueFont()
+    {
+        return fonts::display (30.0f, 72.0f);
+    }
+
+    juce::Font meterLabelFont()
+    {
+        return fonts::mono (8.0f, 0.2f, true);
+    }
 } // namespace
 
 HeaderBar::HeaderBar (HalvexAudioProcessor& halvex) : processor (halvex), masterSwitch (halvex.apvts)
@@ -67,9 +77,24 @@ void HeaderBar::refresh()
     const auto out = processor.outputPeakDb.load (std::memory_order_relaxed);
     if (shownTenths (in) == shownTenths (shownInPeakDb) && shownTenths (out) == shownTenths (shownOutPeakDb))
         return;
+    // The meters only, where the old readings were and the new ones will be (a reading's width varies).
+    const auto before = metersArea (shownInPeakDb, shownOutPeakDb);
     shownInPeakDb = in;
     shownOutPeakDb = out;
-    repaint();
+    repaint (before.getUnion (metersArea (in, out)));
+}
+
+int HeaderBar::meterWidth (const juce::String& label, float peakDb)
+{
+    return std::max (ceilInt (textWidth (label, meterLabelFont())), ceilInt (textWidth (peakText (peakDb), meterValueFont()))) +
+           2;
+}
+
+juce::Rectangle<int> HeaderBar::metersArea (float inPeakDb, float outPeakDb) const
+{
+    const auto right = viewTabs.getX() - 26;
+    const auto left = right - meterWidth ("OUTPUT", outPeakDb) - 52 - meterWidth ("INPUT", inPeakDb);
+    return { left, 0, right - left, getHeight() };
 }
 
 void HeaderBar::resized()
@@ -111,15 +136,15 @@ void HeaderBar::paint (juce::Graphics& g)
           left);
 
     // The meters grow leftward from the tabs, so a longer reading never reaches them.
-    const auto valueFont = fonts::display (30.0f, 72.0f);
-    const auto labelFont = fonts::mono (8.0f, 0.2f, true);
+    const auto valueFont = meterValueFont();
+    const auto labelFont = meterLabelFont();
     const auto valueHeight = ceilInt (valueFont.getHeight()) + 2;
     const auto labelHeight = ceilInt (labelFont.getHeight()) + 2;
     auto x = viewTabs.getX() - 26;
     const auto meter = [&] (const juce::String& label, float peakDb)
     {
         const auto value = peakText (peakDb);
-        const auto w = std::max (ceilInt (textWidth (label, labelFont)), ceilInt (textWidth (value, valueFont))) + 2;
+        const auto w = meterWidth (label, peakDb);
         const auto right = juce::Justification::centredRight;
         text (g, label, { x - w, height - valueHeight - labelHeight - 5, w, labelHeight }, p.muted, labelFont, right);
         text (g, value, { x - w, height - valueHeight, w, valueHeight }, p.ink, valueFont, right);

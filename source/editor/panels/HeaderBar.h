@@ -38,6 +38,10 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    static int meterWidth (const juce::String& label, float peakDb);
+    /** Where both meters are drawn for these readings. */
+    juce::Rectangle<int> metersArea (float inPeakDb, float outPeakDb) const;
+
     HalvexAudioProcessor& processor;
     CellStrip viewTabs { true, 0 };
     MasterSwitch masterSwitch;

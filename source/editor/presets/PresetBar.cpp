@@ -139,10 +139,19 @@ void PresetBar::refresh()
     const auto name = manager.currentName();
     const auto category = manager.currentCategory();
     const auto note = manager.currentNote();
-    if (tenths (source) == tenths (shownSourceDb) && juce::approximatelyEqual (design, shownDesignDb) &&
-        juce::approximatelyEqual (trim, shownTrimDb) && modified == shownModified && name == shownName &&
-        category == shownCategory && note == shownNote)
+    const auto onlySourceMoved = juce::approximatelyEqual (design, shownDesignDb) &&
+                                 juce::approximatelyEqual (trim, shownTrimDb) && modified == shownModified &&
+                                 name == shownName && category == shownCategory && note == shownNote;
+    if (onlySourceMoved)
+    {
+        // The bar's most frequent change, with audio playing: only the figure and the button it sets.
+        if (tenths (source) != tenths (shownSourceDb))
+        {
+            shownSourceDb = source;
+            repaint (sourceReadoutArea().getUnion (box (match)));
+        }
         return;
+    }
     shownSourceDb = source;
     shownDesignDb = design;
     shownTrimDb = trim;
@@ -151,6 +160,11 @@ void PresetBar::refresh()
     shownCategory = category;
     shownNote = note;
     repaint();
+}
+
+juce::Rectangle<int> PresetBar::sourceReadoutArea() const
+{
+    return { getWidth() - 310, targetTop, readoutWidth, targetHeight };
 }
 
 void PresetBar::resized()
@@ -206,7 +220,7 @@ void PresetBar::paint (juce::Graphics& g)
     g.drawText (shownNote, juce::Rectangle<int> (45, 56, width - 61, 13), left, true);
 
     readout (g, box (designReadout), "DESIGN dBFS", signedDb (shownDesignDb, 1), p.ink, hovered == designReadout);
-    const auto sourceArea = juce::Rectangle<int> (width - 310, targetTop, readoutWidth, targetHeight);
+    const auto sourceArea = sourceReadoutArea();
     if (shownSourceDb > quietestSourceDb)
         readout (g, sourceArea, "SOURCE dBFS", signedDb (shownSourceDb, 1), p.ink, false);
     else

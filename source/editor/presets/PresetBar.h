@@ -60,6 +60,8 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
 
 private:
+    /** The source figure's row (its label sits above it, on the bar's top line). */
+    juce::Rectangle<int> sourceReadoutArea() const;
     enum class MatchLook
     {
         disabled,
