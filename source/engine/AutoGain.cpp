@@ -109,8 +109,7 @@ void AutoGain::pushInputs (int channel, const float* x, int count) noexcept
         const auto length = std::min (run, count - start);
         std::copy_n (x + start, length, delayed.begin());
         inDelay[c].process (delayed.data(), length);
-        for (int i = 0; i < length; ++i)
-            follow (inPeak[c], inHold[c], inPeakMax, std::abs (static_cast<double> (delayed[static_cast<size_t> (i)])));
+        followAll (inPeak[c], inHold[c], inPeakMax, delayed.data(), length);
     }
 }
 
@@ -119,8 +118,7 @@ void AutoGain::pushOutputs (int channel, const float* y, int count) noexcept
     const auto c = static_cast<size_t> (channel);
     if (restsOnZeros (outPeak[c], outHold[c]) && isSilent (y, count))
         return;
-    for (int i = 0; i < count; ++i)
-        pushOutput (channel, y[i]);
+    followAll (outPeak[c], outHold[c], outPeakMax, y, count);
 }
 
 void AutoGain::setInputDelay (int samples) noexcept

@@ -3,6 +3,7 @@
 #include "engine/DelayLine.h"
 #include "engine/Silence.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -128,6 +129,41 @@ private:
         // that brings it: the probe's guess never reaches the output.
         if ((measuring || ! heardSignal) && v > measuredMaximum)
             measuredMaximum = v;
+    }
+
+    /** follow over the magnitudes of `count` samples. In groups of eight wherever none of the eight
+        reaches the held peak and the hold outlasts them: then each would only count the hold down and
+        offer its magnitude to the measured maximum, so the group does that at once. */
+    void followAll (double& peak, int& hold, double& measuredMaximum, const float* x, int count) noexcept
+    {
+        constexpr int group = 8;
+        const auto measures = measuring || ! heardSignal;
+        auto i = 0;
+        for (; i + group <= count; i += group)
+        {
+            if (hold >= group)
+            {
+                auto below = true; // false for a NaN, which then goes the way of every sample
+                auto largest = 0.0f;
+                for (int k = 0; k < group; ++k)
+                {
+                    const auto magnitude = std::abs (x[i + k]);
+                    below = below & (static_cast<double> (magnitude) < peak);
+                    largest = std::max (largest, magnitude);
+                }
+                if (below)
+                {
+                    hold -= group;
+                    if (measures && largest > measuredMaximum)
+                        measuredMaximum = largest;
+                    continue;
+                }
+            }
+            for (int k = 0; k < group; ++k)
+                follow (peak, hold, measuredMaximum, std::abs (static_cast<double> (x[i + k])));
+        }
+        for (; i < count; ++i)
+            follow (peak, hold, measuredMaximum, std::abs (static_cast<double> (x[i])));
     }
 
     void restartMeasurement() noexcept;

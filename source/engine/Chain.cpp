@@ -475,8 +475,9 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
     const auto runStation = [&] (int station)
     {
         auto& module = modules[static_cast<size_t> (station)];
-        module.process (channelData, numChannels, numSamples, isFinite);
+        const auto untouched = module.process (channelData, numChannels, numSamples, isFinite);
         isFinite = module.params.bypass && module.channels >= numChannels;
+        return untouched;
     };
 
     if (numSamples <= 0 || set != activeSet)
@@ -489,9 +490,11 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
 
     // The heard set also measures each station's crest and feeds the analyser's taps, from copies of
     // channel 0 before the first station and after each, once the stations have run.
+    // A station that hands its input on untouched leaves its place reading the place before's copy.
     std::array<int, numStations> ran {};
     auto numRan = 0;
     placeStreams.copyFrom (0, 0, channelData[0], numSamples);
+    placeRead[0] = placeStreams.getReadPointer (0);
     for (const auto station : order)
     {
         if (station < 0 || station >= numStations)
@@ -500,12 +503,20 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
         if (std::find (ran.begin(), ran.begin() + numRan, station) != ran.begin() + numRan)
         {
             measureStations (ran.data(), numRan, numSamples);
-            placeStreams.copyFrom (0, 0, placeStreams, numRan, 0, numSamples);
+            if (placeRead[static_cast<size_t> (numRan)] != placeRead[0])
+                placeStreams.copyFrom (0, 0, placeRead[static_cast<size_t> (numRan)], numSamples);
             numRan = 0;
         }
-        runStation (station);
+        const auto untouched = runStation (station);
         ran[static_cast<size_t> (numRan++)] = station;
-        placeStreams.copyFrom (numRan, 0, channelData[0], numSamples);
+        const auto place = static_cast<size_t> (numRan);
+        if (untouched)
+            placeRead[place] = placeRead[place - 1];
+        else
+        {
+            placeStreams.copyFrom (numRan, 0, channelData[0], numSamples);
+            placeRead[place] = placeStreams.getReadPointer (numRan);
+        }
     }
     measureStations (ran.data(), numRan, numSamples);
 }
@@ -548,11 +559,11 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
         const auto j = static_cast<size_t> (stations[place]);
         const auto k = static_cast<size_t> (place);
         followers[2 * k] = &crestIn[j];
-        followed[2 * k] = placeStreams.getReadPointer (place);
+        followed[2 * k] = placeRead[k];
         followers[2 * k + 1] = &crestOut[j];
-        followed[2 * k + 1] = placeStreams.getReadPointer (place + 1);
+        followed[2 * k + 1] = placeRead[k + 1];
         stationTaps[k] = &taps[j];
-        tapped[k] = placeStreams.getReadPointer (place + 1);
+        tapped[k] = placeRead[k + 1];
     }
 
     // Followers and taps that would only repeat another's work copy its result: bit for bit what
@@ -855,7 +866,7 @@ bool Chain::restsInSilence (int numChannels, int numSamples) const noexcept
         ++numPlaces;
     }
     for (int place = 0; place <= numPlaces; ++place)
-        if (! isSilent (placeStreams.getReadPointer (place), oversampledLength))
+        if (! isSilent (placeRead[static_cast<size_t> (place)], oversampledLength))
             return false;
 
     for (int channel = 0; channel < numChannels; ++channel)

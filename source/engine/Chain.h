@@ -193,6 +193,9 @@ private:
     std::array<CrestFollower, numStations> crestIn, crestOut;
     /** Channel 0 of the heard set before its first station (channel 0) and after each place. */
     juce::AudioBuffer<float> placeStreams;
+    /** Where each place's stream of the last block lies: its own channel of placeStreams, or the
+        place before's where a station handed its input on untouched. */
+    std::array<const float*, numStations + 1> placeRead {};
     float outputGainNow = 1.0f, inputGainNow = 1.0f;
     /** The slice length at which silence is skipped; 0 while the rack is awake. */
     int restingLength = 0;

@@ -3,6 +3,7 @@
 #include "Silence.h"
 
 #include <algorithm>
+#include <array>
 
 namespace hx
 {
@@ -25,14 +26,31 @@ void DelayLine::process (float* samples, int count) noexcept
     for (int done = 0; done < count;)
     {
         auto read = write - delay;
-        if (read < 0)
+        const auto wrapped = read < 0;
+        if (wrapped)
             read += size;
         const auto stretch = std::min ({ count - done, size - write, size - read });
-        // Written before read, as step does: a delay shorter than the stretch reads what it wrote.
-        for (int i = 0; i < stretch; ++i)
+        auto* block = samples + done;
+        if (! wrapped)
         {
-            line[write + i] = samples[done + i];
-            samples[done + i] = line[read + i];
+            // The read end trails the write end (or meets it at delay 0): stepping through, a slot is
+            // written before it is read, so the whole stretch can be written first and then read.
+            std::copy_n (block, stretch, line + write);
+            std::copy_n (line + read, stretch, block);
+        }
+        else
+        {
+            // The read end leads: every slot it reads within the stretch is one the stretch has yet
+            // to write, so each run is read before it is written, through a copy of its input.
+            constexpr int run = 256;
+            std::array<float, run> input;
+            for (int start = 0; start < stretch; start += run)
+            {
+                const auto length = std::min (run, stretch - start);
+                std::copy_n (block + start, length, input.begin());
+                std::copy_n (line + read + start, length, block + start);
+                std::copy_n (input.begin(), length, line + write + start);
+            }
         }
         done += stretch;
         write += stretch;

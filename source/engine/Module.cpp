@@ -3,6 +3,8 @@
 #include "RestoreBudget.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -138,22 +140,31 @@ void Module::setLatency (int samples) noexcept
     latency = dryDelay[0].getDelay();
 }
 
-void Module::process (float* const* channelData, int numChannels, int numSamples, bool inputIsFinite) noexcept
+bool Module::process (float* const* channelData, int numChannels, int numSamples, bool inputIsFinite) noexcept
 {
     const auto count = std::min (numChannels, channels); // the storage holds what prepare was told
     if (count <= 0 || numSamples <= 0)
-        return;
+        return true;
 
     // A non-finite sample from a misbehaving host or plug-in would stay in every recursive state of
-    // the station for good; it is taken as silence instead, so the station recovers at once.
-    // Written as a select on the magnitude (false for NaN) so that the compiler can vectorise it.
+    // the station for good; it is taken as silence instead, so the station recovers at once. A float
+    // is finite when its exponent field is not all ones: a look over the channel for such a field, in
+    // a loop the compiler turns into vectors, and only a channel that has one is rewritten.
+    auto allFinite = true;
     if (! inputIsFinite)
         for (int channel = 0; channel < count; ++channel)
+        {
+            constexpr std::uint32_t exponentField = 0x7f800000u;
+            auto* samples = channelData[channel];
+            std::uint32_t found = 0;
             for (int i = 0; i < numSamples; ++i)
-            {
-                const auto x = channelData[channel][i];
-                channelData[channel][i] = std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-            }
+                found |= (std::bit_cast<std::uint32_t> (samples[i]) & exponentField) == exponentField ? 1u : 0u;
+            if (found == 0)
+                continue;
+            allFinite = false;
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] = std::abs (samples[i]) <= std::numeric_limits<float>::max() ? samples[i] : 0.0f;
+        }
 
     if (params.bypass)
     {
@@ -162,7 +173,7 @@ void Module::process (float* const* channelData, int numChannels, int numSamples
             for (int channel = 0; channel < count; ++channel)
                 dryDelay[static_cast<size_t> (channel)].process (channelData[channel], numSamples);
         grDb = 0.0f;
-        return;
+        return latency <= 0 && allFinite;
     }
 
     const auto measuring = autoStageOn && ! stageSettled;
@@ -215,6 +226,7 @@ void Module::process (float* const* channelData, int numChannels, int numSamples
         runAutoStage (energyIn, channelData[0], numSamples);
 
     applyOutputGain (channelData, count, numSamples);
+    return false;
 }
 
 void Module::runAutoStage (double energyIn, const float* output, int numSamples) noexcept

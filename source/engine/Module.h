@@ -43,8 +43,10 @@ public:
     void settleOutputGain() noexcept;
 
     /** In place; at most two channels are processed. inputIsFinite: the caller knows every sample to
-        be finite (what a bypassed station hands on), so the station need not look for any other. */
-    void process (float* const* channelData, int numChannels, int numSamples, bool inputIsFinite = false) noexcept;
+        be finite (what a bypassed station hands on), so the station need not look for any other.
+        True when it left every sample exactly as it came: a bypassed station without latency that
+        found nothing to replace. */
+    bool process (float* const* channelData, int numChannels, int numSamples, bool inputIsFinite = false) noexcept;
 
     void processDynamics (float* const* channelData, int numChannels, int numSamples, bool upward) noexcept;
     void processShaper (float* const* channelData, int numChannels, int numSamples) noexcept;

@@ -243,6 +243,121 @@ namespace
                      });
         snapToZero (filter);
     }
+    /** Two doubling stages in one loop: upsample through `a`, then through `b` at twice the rate,
+        frame by frame instead of stage after stage. Each stage's recursion waits only on itself, so
+        in one loop the two overlap. The same samples and states, and the middle frames written as
+        the first stage alone writes them. */
+    template<int stepsA, bool directA, int stepsB, bool directB, typename Source, typename Destination>
+    void upsampleTwice (Filter& a,
+                        Filter& b,
+                        Source source,
+                        Interleaved middle,
+                        Destination destination,
+                        int numFrames) noexcept
+    {
+        auto stateA = a.state;
+        auto stateB = b.state;
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto pair = runChain<stepsA, directA> (a, stateA, source.frameTwice (i));
+            middle.setFramePair (i, pair);
+            const Lanes even { pair[0], pair[1], pair[0], pair[1] };
+            const Lanes odd { pair[2], pair[3], pair[2], pair[3] };
+            destination.setFramePair (2 * i, runChain<stepsB, directB> (b, stateB, even));
+            destination.setFramePair (2 * i + 1, runChain<stepsB, directB> (b, stateB, odd));
+        }
+        a.state = stateA;
+        b.state = stateB;
+        snapToZero (a);
+        snapToZero (b);
+    }
+
+    /** Two halving stages in one loop: downsample through `b` (the higher rate), then through `a`,
+        as upsampleTwice does. numFrames counts the frames that come out of `a`. */
+    template<int stepsB, bool directB, int stepsA, bool directA, typename Source, typename Destination>
+    void downsampleTwice (Filter& b,
+                          std::array<float, 2>& delayedOutB,
+                          Filter& a,
+                          std::array<float, 2>& delayedOutA,
+                          Source source,
+                          Interleaved middle,
+                          Destination destination,
+                          int numFrames) noexcept
+    {
+        auto stateB = b.state;
+        auto stateA = a.state;
+        Lanes previousB { delayedOutB[0], delayedOutB[1], 0.0f, 0.0f };
+        Lanes previousA { delayedOutA[0], delayedOutA[1], 0.0f, 0.0f };
+        for (int i = 0; i < numFrames; ++i)
+        {
+            const auto pathsEven = runChain<stepsB, directB> (b, stateB, source.framePair (2 * i));
+            const auto even = (previousB + pathsEven) * 0.5f;
+            middle.setFrame (2 * i, even);
+            const auto pathsOdd = runChain<stepsB, directB> (b, stateB, source.framePair (2 * i + 1));
+            const auto odd = (Lanes { pathsEven[2], pathsEven[3], 0.0f, 0.0f } + pathsOdd) * 0.5f;
+            middle.setFrame (2 * i + 1, odd);
+            previousB = Lanes { pathsOdd[2], pathsOdd[3], 0.0f, 0.0f };
+
+            const auto paths = runChain<stepsA, directA> (a, stateA, Lanes { even[0], even[1], odd[0], odd[1] });
+            destination.setFrame (i, (previousA + paths) * 0.5f);
+            previousA = Lanes { paths[2], paths[3], 0.0f, 0.0f };
+        }
+        delayedOutB = { previousB[0], previousB[1] };
+        delayedOutA = { previousA[0], previousA[1] };
+        b.state = stateB;
+        a.state = stateA;
+        snapToZero (b);
+        snapToZero (a);
+    }
+
+    /** A stage's chain, as withChainOf dispatches it. */
+    struct Shape
+    {
+        int steps;
+        bool directOnly;
+        bool operator== (const Shape&) const = default;
+    };
+
+    Shape shapeOf (const Filter& filter) noexcept
+    {
+        return { filter.pairedSteps, filter.hasDirectOnlyStep };
+    }
+
+    // The shapes of the pairs of stages that JUCE's designs at maximum quality give (stage 0 and 1,
+    // 2 and 3); any other pair runs stage by stage.
+    constexpr Shape upFirst { 3, true }, upSecond { 2, true }, upLater { 2, false };
+    constexpr Shape downFirst { 3, false }, downSecond { 2, false }, downLater { 1, true };
+
+    template<typename Source, typename Destination>
+    bool upTwice (Filter& a, Filter& b, Source source, Interleaved middle, Destination destination, int numFrames) noexcept
+    {
+        if (shapeOf (a) == upFirst && shapeOf (b) == upSecond)
+            upsampleTwice<3, true, 2, true> (a, b, source, middle, destination, numFrames);
+        else if (shapeOf (a) == upLater && shapeOf (b) == upLater)
+            upsampleTwice<2, false, 2, false> (a, b, source, middle, destination, numFrames);
+        else
+            return false;
+        return true;
+    }
+
+    template<typename Source, typename Destination>
+    bool downTwice (Filter& b,
+                    std::array<float, 2>& delayedOutB,
+                    Filter& a,
+                    std::array<float, 2>& delayedOutA,
+                    Source source,
+                    Interleaved middle,
+                    Destination destination,
+                    int numFrames) noexcept
+    {
+        if (shapeOf (b) == downSecond && shapeOf (a) == downFirst)
+            downsampleTwice<2, false, 3, false> (b, delayedOutB, a, delayedOutA, source, middle, destination, numFrames);
+        else if (shapeOf (b) == downLater && shapeOf (a) == downLater)
+            downsampleTwice<1, true, 1, true> (b, delayedOutB, a, delayedOutA, source, middle, destination, numFrames);
+        else
+            return false;
+        return true;
+    }
 } // namespace
 
 void PolyphaseOversampler::prepare (int numStages, int maxBlockSize)
@@ -357,6 +472,27 @@ std::array<float*, 2> PolyphaseOversampler::up (float* const* channels, int numC
     auto frames = numSamples;
     for (int n = 0; n <= last; ++n)
     {
+        // Two stages at once where a pair is left, unless the first is a mono block's first stage,
+        // which must put its right lanes back before the next stage reads them.
+        if (n < last && ! (mono && n == 0))
+        {
+            auto& a = stages[static_cast<size_t> (n)];
+            auto& b = stages[static_cast<size_t> (n + 1)];
+            const Interleaved middle { a.output.data() };
+            const Interleaved pairOut { b.output.data() };
+            const auto paired =
+                n == 0 ? (n + 1 == last ? upTwice (a.upFilter, b.upFilter, host, middle, out, frames)
+                                        : upTwice (a.upFilter, b.upFilter, host, middle, pairOut, frames))
+                       : (n + 1 == last ? upTwice (a.upFilter, b.upFilter, Interleaved { stages[static_cast<size_t> (n - 1)].output.data() }, middle, out, frames)
+                                        : upTwice (a.upFilter, b.upFilter, Interleaved { stages[static_cast<size_t> (n - 1)].output.data() }, middle, pairOut, frames));
+            if (paired)
+            {
+                ++n;
+                frames *= 4;
+                continue;
+            }
+        }
+
         auto& filter = stages[static_cast<size_t> (n)].upFilter;
         const Interleaved stageOut { stages[static_cast<size_t> (n)].output.data() };
         const Interleaved stageIn { n > 0 ? stages[static_cast<size_t> (n - 1)].output.data() : nullptr };
@@ -399,6 +535,26 @@ void PolyphaseOversampler::down (float* const* channels, int numChannels, int nu
     const Planar in { oversampled[0].data(), oversampled[1].data() };
     for (int n = last; n >= 0; --n)
     {
+        // Two stages at once where a pair is left: stage n, then stage n − 1.
+        if (n > 0)
+        {
+            auto& b = stages[static_cast<size_t> (n)];
+            auto& a = stages[static_cast<size_t> (n - 1)];
+            const Interleaved middle { a.output.data() };
+            const auto framesOut = numSamples << (n - 1);
+            const auto runPair = [&] (auto destination)
+            {
+                return n == last ? downTwice (b.downFilter, b.delayedOut, a.downFilter, a.delayedOut, in, middle, destination, framesOut)
+                                 : downTwice (b.downFilter, b.delayedOut, a.downFilter, a.delayedOut, Interleaved { b.output.data() }, middle, destination, framesOut);
+            };
+            const auto paired = n - 1 == 0 ? runPair (host) : runPair (Interleaved { stages[static_cast<size_t> (n - 2)].output.data() });
+            if (paired)
+            {
+                --n;
+                continue;
+            }
+        }
+
         auto& stage = stages[static_cast<size_t> (n)];
         const auto frames = numSamples << n;
         const Interleaved stageIn { stage.output.data() };

@@ -327,9 +327,26 @@ namespace
             pushPackedLanes<N, true> (taps, sources, numTaps, count);
     }
 
-    void pushPacked (ProbeTap* const* taps, const float* const* samples, int count) noexcept
+    void pushPackedPlain (ProbeTap* const* taps, const float* const* samples, int count) noexcept
     {
         pushPackedAsFits<2> (taps, samples, 2, count);
+    }
+
+    /** The same pair where the processor has AVX: the same vectors of two, in its three-operand
+        instructions, which spare the copies that the two-operand ones need (no FMA: the same bits). */
+    __attribute__ ((target ("avx"))) void pushPackedAvx (ProbeTap* const* taps,
+                                                         const float* const* samples,
+                                                         int count) noexcept
+    {
+        pushPackedAsFits<2> (taps, samples, 2, count);
+    }
+
+    void pushPacked (ProbeTap* const* taps, const float* const* samples, int count) noexcept
+    {
+        if (cpuHasAvx)
+            pushPackedAvx (taps, samples, count);
+        else
+            pushPackedPlain (taps, samples, count);
     }
 
     /** Three or four taps in one vector of four doubles. Only AVX itself is enabled, not FMA, so

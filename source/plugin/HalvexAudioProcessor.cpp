@@ -423,8 +423,7 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (numChannels > 0)
     {
         const auto* left = buffer.getReadPointer (0);
-        outputFollower.push (left, numSamples);
-        outputMeter.push (left, numSamples, outputCeiling);
+        outputMeter.push (left, numSamples, outputCeiling, outputFollower);
 
         recordChannelMean (outputRing, buffer, numChannels);
         loudness->outputTap.push (buffer, numChannels);

@@ -1,12 +1,10 @@
 #include "OutputMeter.h"
 
 #include "engine/FastMath.h"
-#include "engine/FastMathLanes.h"
+#include "engine/Silence.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 
 namespace hx
 {
@@ -43,93 +41,116 @@ void OutputMeter::push (float sample, double ceiling) noexcept
 
 void OutputMeter::push (const float* samples, int numSamples, double ceiling) noexcept
 {
-    constexpr int runLength = 256;
-    std::array<double, runLength> magnitudes, slowMeanSquares, levels;
-    for (int start = 0; start < numSamples; start += runLength)
+    pushAlong<false> (samples, numSamples, ceiling, nullptr);
+}
+
+void OutputMeter::push (const float* samples, int numSamples, double ceiling, LevelFollower& follower) noexcept
+{
+    // A follower at rest fed silence stays as it is (LevelFollower::push).
+    if (isSilent (follower.peak) && isSilent (follower.meanSquare) && isSilent (follower.prevInput) &&
+        isSilent (follower.dcOut) && isSilent (samples, numSamples))
+        pushAlong<false> (samples, numSamples, ceiling, nullptr);
+    else
+        pushAlong<true> (samples, numSamples, ceiling, &follower);
+}
+
+template<bool withFollower>
+void OutputMeter::pushAlong (const float* samples, int numSamples, double ceiling, LevelFollower* follower) noexcept
+{
+    // One pass, sample by sample, with every running value in a local: the recursions (the peak,
+    // the mean squares, the loudness extremes, the leaky counts and the follower's) each wait only on
+    // themselves, so in one loop they overlap instead of running one after another. The loudness
+    // level's logarithm is taken only where the mean square is above the floor, so silence, whose
+    // zeros the logarithm takes its slow path for, needs none.
+    auto runPeak = peak, fast = msFast, slow = msSlow;
+    auto high = loudHigh, low = loudLow;
+    auto initialised = loudInit;
+    auto hot = hotCount, total = totalCount, overDb = maxOverDb, longestRun = maxRun;
+    auto overs = run;
+    const auto fastCoefficient = coefFast, slowCoefficient = coefSlow;
+
+    double followerPeak = 0.0, followerMeanSquare = 0.0, followerPrevious = 0.0, followerDc = 0.0;
+    double followerSmoothing = 0.0, followerDcCoefficient = 0.0;
+    if constexpr (withFollower)
     {
-        const auto length = std::min (runLength, numSamples - start);
+        followerPeak = follower->peak;
+        followerMeanSquare = follower->meanSquare;
+        followerPrevious = follower->prevInput;
+        followerDc = follower->dcOut;
+        followerSmoothing = follower->smoothing;
+        followerDcCoefficient = follower->dcCoeff;
+    }
 
-        // The peak and the mean squares, each a recursion on itself only; the long one kept per sample.
-        auto runPeak = peak, fast = msFast, slow = msSlow;
-        for (int i = 0; i < length; ++i)
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // A non-finite sample would stick in the running values for good; it counts as silence.
+        const auto sample = samples[n];
+        const double x = std::isfinite (sample) ? sample : 0.0;
+        const auto magnitude = std::abs (x);
+        runPeak = std::max (magnitude, peakDecay * runPeak);
+        fast = (1.0 - fastCoefficient) * x * x + fastCoefficient * fast;
+        slow = (1.0 - slowCoefficient) * x * x + slowCoefficient * slow;
+
+        if constexpr (withFollower)
         {
-            // A non-finite sample would stick in the running values for good; it counts as silence.
-            const auto sample = samples[start + i];
-            const double x = std::isfinite (sample) ? sample : 0.0;
-            const auto magnitude = std::abs (x);
-            runPeak = std::max (magnitude, peakDecay * runPeak);
-            fast = (1.0 - coefFast) * x * x + coefFast * fast;
-            slow = (1.0 - coefSlow) * x * x + coefSlow * slow;
-            magnitudes[static_cast<size_t> (i)] = magnitude;
-            slowMeanSquares[static_cast<size_t> (i)] = slow;
+            // LevelFollower::push, operation for operation.
+            const auto dc = x - followerPrevious + followerDcCoefficient * followerDc;
+            followerDc = dc;
+            followerPrevious = x;
+            followerPeak = std::max (std::abs (x), LevelFollower::peakDecay * followerPeak);
+            followerMeanSquare = (1.0 - followerSmoothing) * dc * dc + followerSmoothing * followerMeanSquare;
         }
-        peak = runPeak;
-        msFast = fast;
-        msSlow = slow;
 
-        // The loudness levels, two to a vector, each lane fastLog10's very result (within 2e-11 dB
-        // of the library's, FastMath.h); used only where the mean square is above the floor, so a
-        // run wholly under it (silence, whose zeros the logarithm takes its slow path for) needs none.
-        const auto anyAboveFloor = std::any_of (slowMeanSquares.begin(),
-                                                slowMeanSquares.begin() + length,
-                                                [] (double meanSquare) { return meanSquare > loudnessFloor; });
-        auto i = anyAboveFloor ? 0 : length;
-        for (; i + 2 <= length; i += 2)
+        if (slow > loudnessFloor)
         {
-            DoubleLanes2 pair;
-            std::memcpy (&pair, slowMeanSquares.data() + i, sizeof pair);
-            pair = 10.0 * fastLog10Lanes (pair);
-            std::memcpy (levels.data() + i, &pair, sizeof pair);
-        }
-        for (; i < length; ++i)
-            levels[static_cast<size_t> (i)] = 10.0 * fastLog10 (slowMeanSquares[static_cast<size_t> (i)]);
-
-        // The loudness extremes, the hot share and the overs, sample by sample.
-        auto high = loudHigh, low = loudLow;
-        auto hot = hotCount, total = totalCount, overDb = maxOverDb, longestRun = maxRun;
-        auto overs = run;
-        for (int n = 0; n < length; ++n)
-        {
-            const auto k = static_cast<size_t> (n);
-            if (slowMeanSquares[k] > loudnessFloor)
+            const auto level = 10.0 * fastLog10 (slow);
+            if (! initialised)
             {
-                const auto level = levels[k];
-                if (! loudInit)
-                {
-                    loudInit = true;
-                    high = low = level;
-                }
-                else
-                {
-                    high = level > high ? level : high + loudRelax * (level - high);
-                    low = level < low ? level : low + loudRelax * (level - low);
-                }
-            }
-
-            const auto magnitude = magnitudes[k];
-            hot = leak * hot + (magnitude > hotThreshold * ceiling ? 1.0 : 0.0);
-            total = leak * total + 1.0;
-
-            if (magnitude > ceiling)
-            {
-                overDb = std::max (overDb, amplitudeDb (magnitude) - amplitudeDb (ceiling));
-                ++overs;
-                longestRun = std::max (longestRun, static_cast<double> (overs));
+                initialised = true;
+                high = low = level;
             }
             else
             {
-                overs = 0;
-                overDb *= leak;
-                longestRun *= leak;
+                high = level > high ? level : high + loudRelax * (level - high);
+                low = level < low ? level : low + loudRelax * (level - low);
             }
         }
-        maxOverDb = overDb;
-        maxRun = longestRun;
-        run = overs;
-        loudHigh = high;
-        loudLow = low;
-        hotCount = hot;
-        totalCount = total;
+
+        hot = leak * hot + (magnitude > hotThreshold * ceiling ? 1.0 : 0.0);
+        total = leak * total + 1.0;
+
+        if (magnitude > ceiling)
+        {
+            overDb = std::max (overDb, amplitudeDb (magnitude) - amplitudeDb (ceiling));
+            ++overs;
+            longestRun = std::max (longestRun, static_cast<double> (overs));
+        }
+        else
+        {
+            overs = 0;
+            overDb *= leak;
+            longestRun *= leak;
+        }
+    }
+
+    peak = runPeak;
+    msFast = fast;
+    msSlow = slow;
+    loudInit = initialised;
+    loudHigh = high;
+    loudLow = low;
+    hotCount = hot;
+    totalCount = total;
+    maxOverDb = overDb;
+    maxRun = longestRun;
+    run = overs;
+
+    if constexpr (withFollower)
+    {
+        follower->peak = followerPeak;
+        follower->meanSquare = followerMeanSquare;
+        follower->prevInput = followerPrevious;
+        follower->dcOut = followerDc;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LevelFollower.h"
+
 namespace hx
 {
 /** Statistics of the processor's final output: short and long crest, loudness range, the share of
@@ -21,9 +23,12 @@ struct OutputMeter
     void prepare (double sampleRate);
 
     /** Takes numSamples samples in turn; the figures do not depend on how a stream is cut into
-        blocks. The running values stay in registers over a block and the loudness levels'
-        logarithms run in vectors. */
+        blocks. The running values stay in registers over a block. */
     void push (const float* samples, int numSamples, double ceiling) noexcept;
+
+    /** push, and follower.push of the same samples in the same pass: the very same results as the
+        two one after the other, for less than their sum. */
+    void push (const float* samples, int numSamples, double ceiling, LevelFollower& follower) noexcept;
 
     /** One sample: push of a block of one. */
     void push (float x, double ceiling) noexcept;
@@ -35,5 +40,9 @@ struct OutputMeter
 
     /** The crest, range and hot figures; all 0 while the output is near silent. */
     Figures figures() const noexcept;
+
+private:
+    template<bool withFollower>
+    void pushAlong (const float* samples, int numSamples, double ceiling, LevelFollower* follower) noexcept;
 };
 } // namespace hx

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -221,11 +222,33 @@ std::vector<float> burstThenSilence()
 }
 } // namespace
 
-TEST (AutoGain, BlockFollowersMatchSampleBySampleThroughSilence)
+/** Noise whose level swells and falls, in and out of silence: new peaks, holds that run out and
+    releases, each now and then in the middle of a group of samples. */
+std::vector<float> swellingNoise()
 {
-    // The block forms leave silence alone where it would leave the followers as they are; sample by
-    // sample is the plain form they must match, bit for bit, held peak, hold count and delay included.
-    const auto samples = burstThenSilence();
+    std::vector<float> samples (static_cast<size_t> (4.0 * sampleRate), 0.0f);
+    auto seed = 7u;
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const auto noise = static_cast<double> (seed >> 8) / 16777216.0 - 0.5;
+        const auto envelope = std::max (0.0, std::sin (2.3 * static_cast<double> (i) / sampleRate)) *
+                              (1.0 + 0.5 * std::sin (41.0 * static_cast<double> (i) / sampleRate));
+        samples[i] = static_cast<float> (envelope * noise);
+    }
+    return samples;
+}
+
+class AutoGainBlockFollowers : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (AutoGainBlockFollowers, MatchSampleBySample)
+{
+    // The block forms leave silence alone where it would leave the followers as they are, and skip
+    // through groups of samples under a held peak; sample by sample is the plain form they must
+    // match, bit for bit, held peak, hold count, measured maxima and delay included.
+    const auto samples = GetParam() == 0 ? burstThenSilence() : swellingNoise();
     hx::AutoGain byBlock, bySample;
     for (auto* gain : { &byBlock, &bySample })
     {
@@ -251,6 +274,7 @@ TEST (AutoGain, BlockFollowersMatchSampleBySampleThroughSilence)
         ASSERT_EQ (byBlock.inHold, bySample.inHold) << "block at " << start;
         ASSERT_EQ (byBlock.outHold, bySample.outHold) << "block at " << start;
         ASSERT_EQ (byBlock.inPeakMax, bySample.inPeakMax) << "block at " << start;
+        ASSERT_EQ (byBlock.outPeakMax, bySample.outPeakMax) << "block at " << start;
     }
 
     // What is still in the input delays comes out alike.
@@ -259,3 +283,9 @@ TEST (AutoGain, BlockFollowersMatchSampleBySampleThroughSilence)
         gain->pushInputs (0, probe.data(), static_cast<int> (probe.size()));
     EXPECT_EQ (byBlock.inPeak, bySample.inPeak);
 }
+
+INSTANTIATE_TEST_SUITE_P (BurstThenSilenceAndSwellingNoise,
+                          AutoGainBlockFollowers,
+                          testing::Values (0, 1),
+                          [] (const testing::TestParamInfo<int>& signal)
+                          { return std::string (signal.param == 0 ? "BurstThenSilence" : "SwellingNoise"); });

@@ -95,31 +95,43 @@ INSTANTIATE_TEST_SUITE_P (WindowsAndReleases,
 
 TEST (DelayLine, ARunInPlaceEqualsStepByStep)
 {
-    // Delays from none to the whole line, runs longer and shorter than the delay and the line.
-    for (const auto delay : { 0, 1, 5, 63, 99 })
+    // Delays from none to the whole line, runs longer and shorter than the delay and the line; on a
+    // longer line, stretches longer than the runs the line copies through when its read end leads.
+    struct Line
+    {
+        int size, delay;
+    };
+    for (const auto [size, delay] : { Line { 100, 0 },
+                                      Line { 100, 1 },
+                                      Line { 100, 5 },
+                                      Line { 100, 63 },
+                                      Line { 100, 99 },
+                                      Line { 1000, 3 },
+                                      Line { 1000, 700 },
+                                      Line { 1000, 999 } })
     {
         hx::DelayLine byRun, byStep;
         for (auto* line : { &byRun, &byStep })
         {
-            line->setSize (100);
+            line->setSize (size);
             line->setDelay (delay);
         }
-        std::vector<float> samples (1000);
+        std::vector<float> samples (3000);
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<float> (i) + 1.0f;
 
         auto expected = samples;
         for (auto& x : expected)
             x = byStep.step (x);
-        const int runLengths[] { 1, 150, 7, 64, 100, 3 };
-        for (int start = 0, r = 0; start < 1000; ++r)
+        const int runLengths[] { 1, 150, 7, 64, 100, 3, 900 };
+        for (int start = 0, r = 0; start < 3000; ++r)
         {
-            const auto count = std::min (runLengths[r % 6], 1000 - start);
+            const auto count = std::min (runLengths[r % 7], 3000 - start);
             byRun.process (samples.data() + start, count);
             start += count;
         }
         for (size_t i = 0; i < samples.size(); ++i)
-            ASSERT_EQ (samples[i], expected[i]) << "delay " << delay << ", sample " << i;
+            ASSERT_EQ (samples[i], expected[i]) << "size " << size << ", delay " << delay << ", sample " << i;
     }
 }
 } // namespace

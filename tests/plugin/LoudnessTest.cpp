@@ -1,9 +1,14 @@
 #include "plugin/HalvexAudioProcessor.h"
 #include "plugin/LoudnessMeter.h"
+#include "plugin/LoudnessTap.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -140,3 +145,64 @@ TEST (LoudnessReadout, MeasuresInputAndOutputOffTheAudioThread)
     EXPECT_NEAR (processor.loudness->input.truePeakDb.load(), -33.0, 0.2);
 }
 } // namespace
+
+// A tap holds exactly the frames written into it, whatever the mix of sound, long silence that it
+// passes without writing, mono blocks that leave the right channel alone, and stereo again.
+TEST (LoudnessTap, HoldsEveryFrameThroughSilenceAndMonoBlocks)
+{
+    auto tap = std::make_unique<hx::LoudnessTap>();
+    std::array<std::vector<float>, 2> expected; // the newest `size` frames of each ring, as written
+    for (auto& ring : expected)
+        ring.assign (static_cast<size_t> (hx::LoudnessTap::size), 0.0f);
+    std::uint64_t frames = 0;
+    auto seed = 1u;
+    const auto noise = [&seed]
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float> (seed >> 8) / 16777216.0f - 0.5f;
+    };
+
+    struct Stretch
+    {
+        int blocks, blockSize, channels;
+        bool sound;
+    };
+    const Stretch stretches[] { { 40, 512, 2, true },   { 300, 512, 2, false }, { 3, 480, 2, true },
+                                { 10, 512, 1, true },    { 200, 512, 1, false }, { 150, 511, 2, false },
+                                { 20, 64, 2, true },     { 140, 512, 2, false }, { 5, 256, 1, false } };
+    for (const auto& stretch : stretches)
+        for (int b = 0; b < stretch.blocks; ++b)
+        {
+            juce::AudioBuffer<float> block (2, stretch.blockSize);
+            block.clear();
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < stretch.blockSize; ++i)
+                {
+                    const auto x = stretch.sound ? noise() : 0.0f;
+                    block.setSample (channel, i, x);
+                    if (channel < stretch.channels)
+                        expected[static_cast<size_t> (channel)]
+                                [static_cast<size_t> ((frames + static_cast<std::uint64_t> (i)) & hx::LoudnessTap::mask)] = x;
+                }
+            tap->push (block, stretch.channels);
+            frames += static_cast<std::uint64_t> (stretch.blockSize);
+
+            ASSERT_EQ (tap->framesWritten(), frames);
+            if (b % 7 != 0 && b + 1 != stretch.blocks)
+                continue;
+            const auto from = frames - static_cast<std::uint64_t> (std::min<std::uint64_t> (frames, hx::LoudnessTap::size));
+            const auto count = static_cast<int> (frames - from);
+            std::vector<float> held (static_cast<size_t> (count));
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                tap->copy (channel, from, count, held.data());
+                for (int i = 0; i < count; ++i)
+                {
+                    const auto want = expected[static_cast<size_t> (channel)]
+                                              [static_cast<size_t> ((from + static_cast<std::uint64_t> (i)) & hx::LoudnessTap::mask)];
+                    ASSERT_EQ (std::bit_cast<std::uint32_t> (held[static_cast<size_t> (i)]), std::bit_cast<std::uint32_t> (want))
+                        << "channel " << channel << ", frame " << from + static_cast<std::uint64_t> (i);
+                }
+            }
+        }
+}

@@ -68,6 +68,43 @@ TEST (OutputMeter, BlockLengthsChangeNoFigure)
     EXPECT_EQ (each.loudInit, blocks.loudInit);
 }
 
+// The processor feeds the output's crest follower in the meter's pass: both must come out as
+// if each had been fed on its own, sample by sample, through silence from rest, sound, overs and
+// non-finite samples.
+TEST (OutputMeter, AFollowerFedAlongComesOutAsFedAlone)
+{
+    std::vector<float> samples (9000, 0.0f);
+    for (int i = 3000; i < 9000; ++i)
+        samples[static_cast<size_t> (i)] = (i < 6000 ? 1.2f : 0.4f) * sine (i, 173.0) + 0.1f;
+    samples[4000] = std::numeric_limits<float>::quiet_NaN();
+    samples.resize (12000, 0.0f);
+
+    hx::OutputMeter alone, along;
+    hx::LevelFollower followerAlone, followerAlong;
+    for (auto* meter : { &alone, &along })
+        meter->prepare (sampleRate);
+    for (auto* follower : { &followerAlone, &followerAlong })
+        follower->setSampleRate (sampleRate);
+
+    for (int start = 0; start < static_cast<int> (samples.size()); start += 480)
+    {
+        const auto* block = samples.data() + start;
+        alone.push (block, 480, 1.0);
+        for (int i = 0; i < 480; ++i)
+            followerAlone.push (block[i]);
+        along.push (block, 480, 1.0, followerAlong);
+
+        ASSERT_EQ (followerAlone.peak, followerAlong.peak) << start;
+        ASSERT_EQ (followerAlone.meanSquare, followerAlong.meanSquare) << start;
+        ASSERT_EQ (followerAlone.prevInput, followerAlong.prevInput) << start;
+        ASSERT_EQ (followerAlone.dcOut, followerAlong.dcOut) << start;
+        ASSERT_EQ (alone.msSlow, along.msSlow) << start;
+        ASSERT_EQ (alone.loudHigh, along.loudHigh) << start;
+        ASSERT_EQ (alone.loudLow, along.loudLow) << start;
+        ASSERT_EQ (alone.maxRun, along.maxRun) << start;
+    }
+}
+
 TEST (OutputMeter, FullScaleIsNotAnOver)
 {
     hx::OutputMeter meter;
