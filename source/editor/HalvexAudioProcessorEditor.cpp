@@ -13,7 +13,7 @@ constexpr int refreshHz = 20;
 
 HalvexAudioProcessorEditor::HalvexAudioProcessorEditor (HalvexAudioProcessor& owner, DisplayArea area) :
     juce::AudioProcessorEditor (owner), halvex (owner), displayArea (std::move (area)), bench (owner),
-    unusedKeys (bench, owner.wrapperType != juce::AudioProcessor::wrapperType_Standalone ? &hostKeys : nullptr),
+    unusedKeys (bench, owner.history, owner.wrapperType != juce::AudioProcessor::wrapperType_Standalone ? &hostKeys : nullptr),
     focusAfterClick (bench, hostKeys)
 {
     setLookAndFeel (&lookAndFeel);

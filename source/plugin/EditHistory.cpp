@@ -33,6 +33,8 @@ void EditHistory::parameterGestureChanged (int parameterIndex, bool gestureIsSta
     if (gestureIsStarting)
     {
         ++openGestures;
+        if (valuesBefore.empty() && readContext != nullptr)
+            openContext = readContext();
         // The value before the first change of this step; a parameter touched again keeps it.
         valuesBefore.try_emplace (parameterIndex, processor.getParameters()[parameterIndex]->getValue());
         return;
@@ -56,7 +58,15 @@ void EditHistory::handleAsyncUpdate()
             step.valuesBeforeAndAfter[index] = { before, after };
     valuesBefore.clear();
 
-    if (! step.valuesBeforeAndAfter.empty())
+    if (readContext != nullptr && openContext.isValid())
+        if (auto after = readContext(); ! after.isEquivalentTo (openContext))
+        {
+            step.contextBefore = openContext;
+            step.contextAfter = std::move (after);
+        }
+    openContext = {};
+
+    if (! step.valuesBeforeAndAfter.empty() || step.contextBefore.isValid())
         push (std::move (step));
 }
 
@@ -116,6 +126,9 @@ void EditHistory::replay (const Step& step, bool forward)
         parameter->setValueNotifyingHost (forward ? values.second : values.first);
         parameter->endChangeGesture();
     }
+    // After the values: a preset's modified mark compares them with the restored reference.
+    if (const auto& context = forward ? step.contextAfter : step.contextBefore; context.isValid() && restoreContext)
+        restoreContext (context);
 }
 
 void EditHistory::changed()

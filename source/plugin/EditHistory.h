@@ -40,11 +40,19 @@ public:
     /** Records a step whose gestures have all ended without waiting for the message loop. */
     void commitPendingStep() { handleUpdateNowIfNeeded(); }
 
+    /** What the user sees beside the parameter values that a step puts back with them (the current
+        preset's name and what its modified mark compares with): read when a step's first gesture
+        starts and again when the step is recorded, and kept only where the two differ, so a knob
+        drag stores none. Both empty: steps hold values only. */
+    std::function<juce::ValueTree()> readContext;
+    std::function<void (const juce::ValueTree&)> restoreContext;
+
 private:
     struct Step
     {
         std::map<int, std::pair<float, float>> valuesBeforeAndAfter; // by parameter index
         std::function<void()> redoAction, undoAction;               // or an edit of more than values
+        juce::ValueTree contextBefore, contextAfter;                // invalid where the context stayed
     };
 
     void parameterValueChanged (int, float) override {}
@@ -59,6 +67,7 @@ private:
     juce::AudioProcessor& processor;
     std::deque<Step> undoSteps, redoSteps;
     std::map<int, float> valuesBefore; // of the parameters the open step touched
+    juce::ValueTree openContext;       // as the open step found it
     int openGestures = 0;
     bool isSettingValues = false;
 };

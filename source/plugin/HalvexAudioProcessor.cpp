@@ -41,6 +41,9 @@ HalvexAudioProcessor::HalvexAudioProcessor (EditorFactory makeEditor) :
     apvts (*this, nullptr, "Halvex", hx::createParameterLayout()), presetManager (apvts), editorFactory (makeEditor)
 {
     cache.bind (apvts);
+    // Undoing a preset load brings back the name the bar showed, and its modified mark.
+    history.readContext = [this] { return presetManager.identity(); };
+    history.restoreContext = [this] (const juce::ValueTree& identity) { presetManager.restoreIdentity (identity); };
     timer = std::make_unique<hx::OwnerSafeTimer> ([this] { timerCallback(); }, 4);
 }
 
@@ -515,6 +518,20 @@ void HalvexAudioProcessor::selectSettingsSlot (int slot)
     const auto previous = abSlots.liveSlot();
     if (slot != previous)
         history.perform ([this, slot] { abSlots.select (slot); }, [this, previous] { abSlots.select (previous); });
+}
+
+void HalvexAudioProcessor::copySettingsSlot (int from, int to)
+{
+    if (from == to || std::min (from, to) < hx::SettingsSlots::slotA || std::max (from, to) > hx::SettingsSlots::slotB)
+        return;
+    if (to == abSlots.liveSlot())
+    {
+        abSlots.copy (from, to);
+        return;
+    }
+    // The state of the slots holds the one that is not live whole: reading it back is the undo.
+    history.perform ([this, from, to] { abSlots.copy (from, to); },
+                     [this, before = abSlots.stateOfSlots()] { abSlots.readState (before); });
 }
 
 bool HalvexAudioProcessor::holdsParameterValues (const juce::ValueTree& state) const

@@ -106,6 +106,10 @@ public:
 
     /** Makes settings slot A (0) or B (1) live, as one step of the history. */
     void selectSettingsSlot (int slot);
+    /** Copies one slot into the other ("A→B", "B→A") as one step of the history. Into the slot that is
+        not live, undo puts back what it held; into the live slot the settings load as a preset does,
+        and the load's gestures are the step. */
+    void copySettingsSlot (int from, int to);
 
     // audio thread (read by tests and, later, the engine) -------------------------------------
     double lastSampleRate = 48000.0;

@@ -19,6 +19,7 @@ namespace
     constexpr float snapshotTolerance = 0.000001f;
     // File names stay well inside the 255 bytes Linux allows, whatever the script of the name.
     constexpr size_t maximumFileNameBytes = 200;
+    const juce::Identifier identityType { "PRESET_IDENTITY" }, referenceProperty { "reference" };
 
     juce::String fileNameFor (const juce::String& presetName)
     {
@@ -185,6 +186,38 @@ bool Manager::modified() const
                         snapshot.end(),
                         [] (const auto& entry)
                         { return std::abs (entry.first->getValue() - entry.second) > snapshotTolerance; });
+}
+
+juce::ValueTree Manager::identity() const
+{
+    juce::ValueTree identity { identityType };
+    for (const auto& property : { kName, kCategory, kNote, kDesign })
+        identity.setProperty (property, apvts.state.getProperty (property), nullptr);
+    juce::MemoryBlock reference;
+    for (const auto& entry : snapshot)
+        reference.append (&entry.second, sizeof (float));
+    identity.setProperty (referenceProperty, std::move (reference), nullptr);
+    return identity;
+}
+
+void Manager::restoreIdentity (const juce::ValueTree& identity)
+{
+    for (const auto& property : { kName, kCategory, kNote, kDesign })
+        if (const auto& value = identity[property]; value.isVoid())
+            apvts.state.removeProperty (property, nullptr);
+        else
+            apvts.state.setProperty (property, value, nullptr);
+
+    snapshot.clear();
+    const auto parameters = presetParameters();
+    // An empty reference (a state restored under a name that is no factory preset's) stays empty.
+    if (const auto* reference = identity[referenceProperty].getBinaryData();
+        reference != nullptr && reference->getSize() == parameters.size() * sizeof (float))
+    {
+        const auto* values = static_cast<const float*> (reference->getData());
+        for (size_t i = 0; i < parameters.size(); ++i)
+            snapshot.emplace_back (parameters[i], values[i]);
+    }
 }
 
 void Manager::step (int delta)

@@ -59,6 +59,11 @@ public:
 
     bool modified() const;
 
+    /** The current preset as the preset bar shows it: its identity in the state and the reference
+        that modified() compares with. For the editor's history, which puts it back on undo. */
+    juce::ValueTree identity() const;
+    void restoreIdentity (const juce::ValueTree& identity);
+
     /** Loads the previous (-1) or next (+1) entry of list(), wrapping at both ends. */
     void step (int delta);
 

@@ -11,7 +11,7 @@ namespace hx::test
 namespace keysym
 {
     constexpr unsigned long space = 0x0020, letterA = 0x0061, backSpace = 0xff08, tab = 0xff09, returnKey = 0xff0d,
-                            escape = 0xff1b, down = 0xff54, controlLeft = 0xffe3;
+                            escape = 0xff1b, down = 0xff54, controlLeft = 0xffe3, letterZ = 0x007a, shiftLeft = 0xffe1;
 } // namespace keysym
 
 /** A user at the X display: the pointer and keyboard driven through the XTest extension, so events

@@ -21,7 +21,8 @@ constexpr size_t masterBypass = 295; // its place in the parameter table
 // Places on the bench in FOCUS view at its narrow design width, in design pixels.
 const juce::Point<int> tileTwoBody { 380, 665 }; // the second strip tile's face, clear of its type and switch
 const juce::Point<int> presetName { 345, 129 };  // the preset bar's name box, which opens the browser
-const juce::Point<int> saveButton { 695, 129 };  // the preset bar's SAVE
+const juce::Point<int> saveButton { 493, 129 };  // the preset bar's SAVE
+const juce::Point<int> presetNext { 435, 129 };  // the preset bar's next preset
 const juce::Rectangle<int> masterSwitchArea { 1040, 45, 125, 45 }; // with a margin around the switch
 
 bool samePixels (const juce::Image& a, const juce::Image& b)
@@ -296,6 +297,21 @@ TEST_P (HostedEditorKeys, EscapeClosesTheSaveDialogAndGivesTheKeysBack)
     EXPECT_EQ (settledValues(), before);
     EXPECT_FALSE (savedPreset ("never").existsAsFile());
 }
+// Ctrl+Z and Ctrl+Shift+Z are keys the bench uses once it has the keyboard (after a click on it): they
+// walk its edit history, here over a preset load, and never reach the host.
+TEST_P (HostedEditorKeys, CtrlZUndoesAndCtrlShiftZRedoesABenchEdit)
+{
+    const auto before = settledValues();
+    clickOn (presetNext);
+    const auto loaded = settledValues();
+    ASSERT_NE (loaded, before);
+    press (keysym::letterZ, { keysym::controlLeft });
+    EXPECT_TRUE (waitFor ([&] { return values() == before; })) << "Ctrl+Z undid the preset load";
+    press (keysym::letterZ, { keysym::controlLeft, keysym::shiftLeft });
+    EXPECT_TRUE (waitFor ([&] { return values() == loaded; })) << "Ctrl+Shift+Z made it again";
+    EXPECT_TRUE (hostKeys.keys.isEmpty()) << hostKeys.keys.getFirst().getTextDescription();
+}
+
 INSTANTIATE_TEST_SUITE_P (Bundles,
                           HostedEditorKeys,
                           testing::Values (hx::render::PluginFormat::vst3, hx::render::PluginFormat::lv2),

@@ -121,21 +121,27 @@ TEST_F (Bar, ARightClickOnTheDesignStepsBack)
     EXPECT_FLOAT_EQ (manager().designPeakDb(), -3.0f);
 }
 
+// The name box gives the compare group and the history buttons their room: 782 pixels of the bar are
+// the other targets', and the group never reaches the design readout while the box is wider than 260.
 TEST_F (Bar, TheNameBoxWidensWithTheBar)
 {
     EXPECT_EQ (bar().getWidth(), 1132);
-    EXPECT_EQ (bar().getNameBoxWidth(), 552);
+    EXPECT_EQ (bar().getNameBoxWidth(), 350);
     for (const auto& [barWidth, nameWidth] : { std::pair { 700, 260 },
-                                               std::pair { 839, 260 },
-                                               std::pair { 840, 260 },
-                                               std::pair { 1000, 420 },
-                                               std::pair { 1139, 559 },
+                                               std::pair { 1042, 260 },
+                                               std::pair { 1100, 318 },
+                                               std::pair { 1341, 559 },
                                                std::pair { 1400, 560 } })
     {
         bar().setSize (barWidth, 68);
         EXPECT_EQ (bar().getNameBoxWidth(), nameWidth) << barWidth;
         EXPECT_EQ (bar().box (PresetBar::next).getX(), nameWidth + 48);
         EXPECT_EQ (bar().box (PresetBar::match).getRight(), barWidth - 16);
+        EXPECT_GT (bar().box (PresetBar::slotA).getX(), bar().box (PresetBar::save).getRight()) << barWidth;
+        if (barWidth >= 1042)
+        {
+            EXPECT_LT (bar().box (PresetBar::redo).getRight(), bar().box (PresetBar::designReadout).getX()) << barWidth;
+        }
     }
 }
 

@@ -127,6 +127,42 @@ TEST (EditHistory, HostAutomationIsNotRecordedAndSlotsUndoWhole)
     EXPECT_EQ (values (processor), slotB);
 }
 
+// Undoing a preset load brings back the preset shown before it, with its modified mark as it was;
+// redoing it, the loaded one unmodified. A copy into the slot that is not live undoes whole.
+TEST (EditHistory, UndoBringsBackThePresetShownAndTheSlotACopyReplaced)
+{
+    // About a megabyte each: on the heap, not the test's stack.
+    const auto processorOwner = std::make_unique<HalvexAudioProcessor>();
+    auto& processor = *processorOwner;
+    auto& manager = processor.presetManager;
+    manager.loadFactory (3);
+    gesture (processor, "sat_drive", { 5.0f });
+    processor.history.commitPendingStep();
+    const auto edited = manager.currentName();
+    ASSERT_TRUE (manager.modified());
+
+    manager.loadFactory (7);
+    processor.history.commitPendingStep();
+    const auto loaded = manager.currentName();
+    ASSERT_NE (loaded, edited);
+    processor.history.undo();
+    EXPECT_EQ (manager.currentName(), edited);
+    EXPECT_TRUE (manager.modified());
+    processor.history.redo();
+    EXPECT_EQ (manager.currentName(), loaded);
+    EXPECT_FALSE (manager.modified());
+
+    processor.selectSettingsSlot (hx::SettingsSlots::slotB);
+    gesture (processor, "clip_drive", { 6.0f });
+    processor.history.commitPendingStep();
+    const auto slotB = values (processor);
+    processor.selectSettingsSlot (hx::SettingsSlots::slotA);
+    processor.copySettingsSlot (hx::SettingsSlots::slotA, hx::SettingsSlots::slotB);
+    processor.history.undo();
+    processor.selectSettingsSlot (hx::SettingsSlots::slotB);
+    EXPECT_EQ (values (processor), slotB) << "B holds what it held before the copy";
+}
+
 TEST (EditHistory, KeepsAtLeastAHundredSteps)
 {
     // About a megabyte each: on the heap, not the test's stack.

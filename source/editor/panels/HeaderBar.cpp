@@ -37,7 +37,8 @@ namespace
     }
 } // namespace
 
-HeaderBar::HeaderBar (HalvexAudioProcessor& halvex) : processor (halvex), masterSwitch (halvex.apvts)
+HeaderBar::HeaderBar (HalvexAudioProcessor& halvex) :
+    processor (halvex), masterSwitch (halvex.apvts), loudness (*halvex.loudness)
 {
     viewTabs.setCells ({ { "FOCUS" }, { "ALL SIX" }, { "EMPHASIS" } });
     viewTabs.setFont (tabFont());
@@ -49,6 +50,7 @@ HeaderBar::HeaderBar (HalvexAudioProcessor& halvex) : processor (halvex), master
     };
     addAndMakeVisible (viewTabs);
     addAndMakeVisible (masterSwitch);
+    addAndMakeVisible (loudness);
     // Left to right, although the switch sits a pixel higher than the tabs.
     viewTabs.setExplicitFocusOrder (1);
     masterSwitch.setExplicitFocusOrder (2);
@@ -75,6 +77,7 @@ void HeaderBar::refresh()
 {
     const auto in = processor.inputPeakDb.load (std::memory_order_relaxed);
     const auto out = processor.outputPeakDb.load (std::memory_order_relaxed);
+    loudness.refresh();
     if (shownTenths (in) == shownTenths (shownInPeakDb) && shownTenths (out) == shownTenths (shownOutPeakDb))
         return;
     // The meters only, where the old readings were and the new ones will be (a reading's width varies).
@@ -108,6 +111,15 @@ void HeaderBar::resized()
                            ceilInt (textWidth ("ALL SIX", font)) + 72;
     const auto tabsHeight = ceilInt (font.getHeight()) + 18;
     viewTabs.setBounds (getWidth() - switchWidth - tabsWidth - 26, getHeight() - tabsHeight, tabsWidth, tabsHeight);
+
+    // The loudness figures stand clear of the meters at their widest reading, so they stay put while
+    // the meters grow and shrink leftward.
+    const auto widestValue =
+        ceilInt (textWidth (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x92")) + "00.0", meterValueFont()));
+    const auto widestMeter = [widestValue] (const juce::String& label)
+    { return std::max (ceilInt (textWidth (label, meterLabelFont())), widestValue) + 2; };
+    const auto metersLeft = viewTabs.getX() - 26 - widestMeter ("OUTPUT") - 52 - widestMeter ("INPUT");
+    loudness.setBounds (metersLeft - LoudnessPanel::designWidth(), 0, LoudnessPanel::designWidth(), getHeight());
 }
 
 void HeaderBar::paint (juce::Graphics& g)

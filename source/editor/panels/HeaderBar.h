@@ -2,6 +2,7 @@
 
 #include "../widgets/CellStrip.h"
 #include "../widgets/MasterSwitch.h"
+#include "LoudnessPanel.h"
 #include "View.h"
 #include "plugin/HalvexAudioProcessor.h"
 
@@ -9,9 +10,10 @@
 
 namespace hx::bench
 {
-/** The strip across the top of the bench: the brand mark and tagline on the left; the input and
-    output peak meters, the view tabs and the master engage switch on the right. It repaints only
-    when a meter's shown tenth of a dB changes; peaks of -100 dBFS and below read "-inf".
+/** The strip across the top of the bench: the brand mark and tagline on the left; the loudness
+    figures, the input and output peak meters, the view tabs and the master engage switch on the
+    right. It repaints only when a meter's shown tenth of a dB changes (the loudness panel, on its
+    own, when one of its figures does); peaks of -100 dBFS and below read "-inf".
     Message thread only. */
 class HeaderBar : public juce::Component
 {
@@ -20,7 +22,8 @@ public:
 
     /** Selects the tab of a view without calling back. */
     void setView (View view);
-    /** Takes the processor's held peaks; repaints when either reads differently at one decimal. */
+    /** Takes the processor's held peaks and loudness; repaints when one reads differently at one
+        decimal. */
     void refresh();
 
     /** Every press on a tab, the selected one included. */
@@ -33,6 +36,7 @@ public:
     float getShownOutPeakDb() const { return shownOutPeakDb; }
     CellStrip& getViewTabs() { return viewTabs; }
     MasterSwitch& getMasterSwitch() { return masterSwitch; }
+    LoudnessPanel& getLoudness() { return loudness; }
 
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -45,6 +49,7 @@ private:
     HalvexAudioProcessor& processor;
     CellStrip viewTabs { true, 0 };
     MasterSwitch masterSwitch;
+    LoudnessPanel loudness;
     float shownInPeakDb = -100.0f, shownOutPeakDb = -100.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeaderBar)

@@ -5,6 +5,7 @@
 #include "PresetDrawing.h"
 #include "presets/PresetTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -34,6 +35,43 @@ namespace
     }
 
     const juce::String minus { juce::CharPointer_UTF8 ("\xe2\x88\x92") };
+    const juce::String arrow { juce::CharPointer_UTF8 ("\xe2\x86\x92") };
+
+    // The compare group and the history buttons between SAVE and the readouts, in name-box-relative
+    // places; the name box gives up their width.
+    constexpr int compareX = 168, slotWidth = 30, copyX = 234, copyWidth = 46, undoX = 296, redoX = 325;
+    constexpr int groupsWidth = 782; // the bar less the name box, at the narrowest spacing
+    constexpr int narrowestNameBox = 260, widestNameBox = 560;
+
+    juce::String slotName (int slot)
+    {
+        return slot == SettingsSlots::slotB ? "B" : "A";
+    }
+
+    /** The history's arrow, a half turn over the button's centre ending in a head: pointing back for
+        undo, forward for redo; drawn as lines like the footer's chevron, since the bench's faces have
+        no such glyph. */
+    void drawHistoryArrow (juce::Graphics& g, juce::Rectangle<int> area, bool forward, juce::Colour colour)
+    {
+        constexpr float radius = 5.5f, head = 3.0f, thickness = 1.6f;
+        const auto centre = area.toFloat().getCentre().translated (0.0f, 2.5f);
+        const auto side = forward ? 1.0f : -1.0f;
+        juce::Path arc;
+        arc.addCentredArc (centre.x,
+                           centre.y,
+                           radius,
+                           radius,
+                           0.0f,
+                           -side * juce::MathConstants<float>::halfPi,
+                           side * juce::MathConstants<float>::halfPi,
+                           true);
+        const auto tip = juce::Point<float> (centre.x + side * radius, centre.y + 1.0f);
+        arc.startNewSubPath (tip.translated (-head, -head));
+        arc.lineTo (tip);
+        arc.lineTo (tip.translated (head, -head));
+        g.setColour (colour);
+        g.strokePath (arc, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
 
     /** A labelled figure: the label over the bar's top line, the figure in the target row. */
     void readout (juce::Graphics& g,
@@ -65,6 +103,13 @@ PresetBar::PresetBar (HalvexAudioProcessor& halvex) :
 juce::Rectangle<int> PresetBar::box (Target target) const
 {
     const auto w = nameBoxWidth, b = getWidth();
+    if (target >= slotA)
+    {
+        const auto index = static_cast<size_t> (target - slotA);
+        const auto x = std::array { compareX, compareX + slotWidth, copyX, undoX, redoX }[index];
+        const auto width = std::array { slotWidth, slotWidth, copyWidth, 26, 26 }[index];
+        return { w + x, targetTop, width, targetHeight };
+    }
     const auto x = std::array { 16, 45, w + 48, w + 86, b - 400, b - 128 }[static_cast<size_t> (target)];
     const auto width = std::array { 26, w, 26, 66, readoutWidth, 112 }[static_cast<size_t> (target)];
     return { x, targetTop, width, targetHeight };
@@ -72,7 +117,8 @@ juce::Rectangle<int> PresetBar::box (Target target) const
 
 int PresetBar::targetAt (juce::Point<int> point) const
 {
-    for (const auto target : { previous, nameBox, next, save, designReadout, match })
+    for (const auto target :
+         { previous, nameBox, next, save, designReadout, match, slotA, slotB, copySlot, undo, redo })
         if (box (target).contains (point))
             return target;
     return -1;
@@ -119,6 +165,11 @@ bool PresetBar::matchIsAccent() const
     return matchLook() == MatchLook::accent;
 }
 
+juce::String PresetBar::copyText() const
+{
+    return slotName (shownLiveSlot) + arrow + slotName (1 - shownLiveSlot);
+}
+
 float PresetBar::sourcePeakDb() const
 {
     const auto peak = processor.sourcePeak.load (std::memory_order_relaxed);
@@ -139,9 +190,12 @@ void PresetBar::refresh()
     const auto name = manager.currentName();
     const auto category = manager.currentCategory();
     const auto note = manager.currentNote();
+    const auto liveSlot = processor.abSlots.liveSlot();
+    const auto canUndo = processor.history.canUndo(), canRedo = processor.history.canRedo();
     const auto onlySourceMoved = juce::approximatelyEqual (design, shownDesignDb) &&
                                  juce::approximatelyEqual (trim, shownTrimDb) && modified == shownModified &&
-                                 name == shownName && category == shownCategory && note == shownNote;
+                                 name == shownName && category == shownCategory && note == shownNote &&
+                                 liveSlot == shownLiveSlot && canUndo == shownCanUndo && canRedo == shownCanRedo;
     if (onlySourceMoved)
     {
         // The bar's most frequent change, with audio playing: only the figure and the button it sets.
@@ -152,6 +206,9 @@ void PresetBar::refresh()
         }
         return;
     }
+    shownLiveSlot = liveSlot;
+    shownCanUndo = canUndo;
+    shownCanRedo = canRedo;
     shownSourceDb = source;
     shownDesignDb = design;
     shownTrimDb = trim;
@@ -170,7 +227,7 @@ juce::Rectangle<int> PresetBar::sourceReadoutArea() const
 void PresetBar::resized()
 {
     const auto width = getWidth();
-    nameBoxWidth = width < 840 ? 260 : width < 1140 ? width - 580 : 560;
+    nameBoxWidth = std::clamp (width - groupsWidth, narrowestNameBox, widestNameBox);
 }
 
 void PresetBar::paint (juce::Graphics& g)
@@ -215,6 +272,8 @@ void PresetBar::paint (juce::Graphics& g)
           fonts::mono (9.0f, 0.0f, true),
           juce::Justification::centredRight);
 
+    paintCompare (g);
+
     g.setColour (p.muted);
     g.setFont (readable (g, fonts::mono (9.0f, 0.06f, false)));
     g.drawText (shownNote, juce::Rectangle<int> (45, 56, width - 61, 13), left, true);
@@ -235,6 +294,37 @@ void PresetBar::paint (juce::Graphics& g)
     const auto look = matchLook();
     const auto isEnabled = look == MatchLook::plain || look == MatchLook::accent;
     preset_ui::drawButton (g, box (match), matchText(), isEnabled, hovered == match, look == MatchLook::accent);
+}
+
+void PresetBar::paintCompare (juce::Graphics& g) const
+{
+    const auto& p = pal();
+    const auto w = nameBoxWidth;
+    const auto left = juce::Justification::centredLeft;
+    text (g, "COMPARE", { w + compareX, 7, copyX + copyWidth - compareX, 13 }, p.muted, labelFont(), left);
+    text (g, "HISTORY", { w + undoX, 7, 80, 13 }, p.muted, labelFont(), left);
+
+    // The two slots as a joined cell strip: the live one filled with ink, the other a plain cell.
+    const auto font = fonts::mono (9.0f, 0.14f, true);
+    for (const auto slot : { SettingsSlots::slotA, SettingsSlots::slotB })
+    {
+        const auto cell = box (slot == SettingsSlots::slotA ? slotA : slotB);
+        const auto isLive = slot == shownLiveSlot;
+        const auto isHovered = hovered == (slot == SettingsSlots::slotA ? slotA : slotB);
+        plate (g, cell, isLive ? p.ink : isHovered ? p.tile : p.plate, juce::Colours::transparentBlack);
+        text (g, slotName (slot), cell, isLive ? p.paper : p.ink, font, juce::Justification::centred);
+    }
+    g.setColour (p.rule);
+    g.fillRect (box (slotB).getX(), targetTop, 1, targetHeight);
+    hairline (g, box (slotA).getUnion (box (slotB)), p.rule);
+
+    preset_ui::drawPlainButton (g, box (copySlot), copyText(), hovered == copySlot);
+    for (const auto target : { undo, redo })
+    {
+        const auto isEnabled = target == undo ? shownCanUndo : shownCanRedo;
+        preset_ui::drawButton (g, box (target), {}, isEnabled, isEnabled && hovered == target, false);
+        drawHistoryArrow (g, box (target), target == redo, isEnabled ? p.ink : p.muted);
+    }
 }
 
 void PresetBar::setHovered (int target)
@@ -288,6 +378,21 @@ void PresetBar::mouseDown (const juce::MouseEvent& event)
         case match:
             // Whatever the button reads, "MATCHED" included: the source may have moved since.
             manager.applyMatch (sourcePeakDb());
+            break;
+        case slotA:
+            processor.selectSettingsSlot (SettingsSlots::slotA);
+            break;
+        case slotB:
+            processor.selectSettingsSlot (SettingsSlots::slotB);
+            break;
+        case copySlot:
+            processor.copySettingsSlot (processor.abSlots.liveSlot(), 1 - processor.abSlots.liveSlot());
+            break;
+        case undo:
+            processor.history.undo();
+            break;
+        case redo:
+            processor.history.redo();
             break;
         default:
             return;

@@ -8,9 +8,11 @@ namespace hx::bench
 {
 /** The strip under the header: the current preset (category, name, a red dot once the sound was
     changed since loading, its note), previous and next, the way into the browser and the save
-    dialog, and the input-match tool: the preset's design peak (a click steps through the design
-    levels), the measured source peak, the input trim, and MATCH, which sets the trim so that the
-    source meets the design peak.
+    dialog; the A/B compare (which settings slot is live, a click on the other switches, and a copy
+    of the live slot into the other) and undo and redo of the processor's edit history; and the
+    input-match tool: the preset's design peak (a click steps through the design levels), the
+    measured source peak, the input trim, and MATCH, which sets the trim so that the source meets
+    the design peak.
 
     It pulls what it shows on each refresh and repaints only when something shown changed (the
     source peak at a tenth of a dB). Message thread only. */
@@ -25,7 +27,12 @@ public:
         next,
         save,
         designReadout,
-        match
+        match,
+        slotA,
+        slotB,
+        copySlot,
+        undo,
+        redo
     };
 
     explicit PresetBar (HalvexAudioProcessor& processor);
@@ -45,12 +52,18 @@ public:
     juce::String matchText() const;
     /** Whether MATCH is the red accent button (the trim is 6 dB or more from the wanted one). */
     bool matchIsAccent() const;
+    /** What the copy button reads: the live slot into the other, "A→B" or "B→A". */
+    juce::String copyText() const;
 
     /** What the bar shows now (taken at the last refresh that changed something). */
     juce::String getShownTitle() const { return shownName.isEmpty() ? juce::String ("No preset") : shownName; }
     float getShownDesignDb() const { return shownDesignDb; }
+    int getShownLiveSlot() const { return shownLiveSlot; }
+    bool getShownCanUndo() const { return shownCanUndo; }
+    bool getShownCanRedo() const { return shownCanRedo; }
 
-    /** Takes the current preset, design peak, source peak and trim; repaints only on a change. */
+    /** Takes the current preset, design peak, source peak, trim, live slot and what the history can
+        undo and redo; repaints only on a change. */
     void refresh();
 
     void resized() override;
@@ -72,6 +85,7 @@ private:
 
     MatchLook matchLook() const;
     void setHovered (int target);
+    void paintCompare (juce::Graphics& g) const;
     void stepDesignLevel (bool backwards);
     float sourcePeakDb() const;
     float inputTrimDb() const;
@@ -85,6 +99,8 @@ private:
     presets::Category shownCategory = presets::Category::User;
     float shownSourceDb = -100.0f, shownDesignDb = -10.0f, shownTrimDb = 0.0f;
     bool shownModified = false;
+    int shownLiveSlot = SettingsSlots::slotA;
+    bool shownCanUndo = false, shownCanRedo = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBar)
 };
