@@ -118,14 +118,21 @@ void EditHistory::replay (const Step& step, bool forward)
         action();
         return;
     }
-    const auto& parameters = processor.getParameters();
-    for (const auto& [index, values] : step.valuesBeforeAndAfter)
+    const auto setValues = [&]
     {
-        auto* parameter = parameters[index];
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (forward ? values.second : values.first);
-        parameter->endChangeGesture();
-    }
+        const auto& parameters = processor.getParameters();
+        for (const auto& [index, values] : step.valuesBeforeAndAfter)
+        {
+            auto* parameter = parameters[index];
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (forward ? values.second : values.first);
+            parameter->endChangeGesture();
+        }
+    };
+    if (runAsOneChange != nullptr)
+        runAsOneChange (setValues);
+    else
+        setValues();
     // After the values: a preset's modified mark compares them with the restored reference.
     if (const auto& context = forward ? step.contextAfter : step.contextBefore; context.isValid() && restoreContext)
         restoreContext (context);

@@ -46,6 +46,10 @@ public:
         drag stores none. Both empty: steps hold values only. */
     std::function<juce::ValueTree()> readContext;
     std::function<void (const juce::ValueTree&)> restoreContext;
+    /** Runs the setting of a step's values as one change of the whole setting, which the audio
+        thread takes all at once and fades in as it does a preset; empty: the values are set one by
+        one as they come. */
+    std::function<void (const std::function<void()>&)> runAsOneChange;
 
 private:
     struct Step

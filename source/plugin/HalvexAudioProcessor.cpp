@@ -44,6 +44,8 @@ HalvexAudioProcessor::HalvexAudioProcessor (EditorFactory makeEditor) :
     // Undoing a preset load brings back the name the bar showed, and its modified mark.
     history.readContext = [this] { return presetManager.identity(); };
     history.restoreContext = [this] (const juce::ValueTree& identity) { presetManager.restoreIdentity (identity); };
+    // Undoing a preset load fades back as the load faded in, never half applied.
+    history.runAsOneChange = [this] (const std::function<void()>& change) { presetManager.changeAsOne (change); };
     timer = std::make_unique<hx::OwnerSafeTimer> ([this] { timerCallback(); }, 4);
 }
 

@@ -104,13 +104,18 @@ void Manager::applyUserFile (const juce::File& file)
     stampState (contents->name, Category::User, contents->designPeakDb, contents->note);
 }
 
-void Manager::apply (const std::vector<Setting>& settings)
+void Manager::changeAsOne (const std::function<void()>& change)
 {
     // A sequence count, odd while parameters change. The framework stores parameter values with
     // release semantics and the audio thread loads them with acquire, so a reader that sees any
     // value stored after this count also sees the count.
     applySequence.fetch_add (1, std::memory_order_acq_rel);
+    change();
+    applySequence.fetch_add (1, std::memory_order_release);
+}
 
+void Manager::apply (const std::vector<Setting>& settings)
+{
     // Every parameter a preset may set goes to the preset's value or else its default (a later
     // setting of the same ID wins). Only those that change are set, each as a gesture of its own,
     // so that a host's automation and undo, and the editor's history, see a load as the user's edit.
@@ -125,16 +130,18 @@ void Manager::apply (const std::vector<Setting>& settings)
         if (const auto found = targetIndex.find (apvts.getParameter (setting.id)); found != targetIndex.end())
             targets[found->second].second = found->first->convertTo0to1 (setting.value);
 
-    for (const auto& [parameter, target] : targets)
-    {
-        if (parameter->getValue() == target)
-            continue;
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (target);
-        parameter->endChangeGesture();
-    }
-
-    applySequence.fetch_add (1, std::memory_order_release);
+    changeAsOne (
+        [&]
+        {
+            for (const auto& [parameter, target] : targets)
+            {
+                if (parameter->getValue() == target)
+                    continue;
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (target);
+                parameter->endChangeGesture();
+            }
+        });
     takeSnapshot();
 }
 

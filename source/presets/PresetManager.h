@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     void loadFactory (int index);
     void applyUserFile (const juce::File& file);
     void apply (const std::vector<Setting>& settings);
+    /** Runs `change`, which sets parameters on the message thread, as one change of the whole
+        setting: the audio thread takes none of it until all of it (see beginParameterRead). */
+    void changeAsOne (const std::function<void()>& change);
     void takeSnapshot();
 
     /** After the host restored a state: a factory preset's name brings back the snapshot that

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace
 {
 void set (HalvexAudioProcessor& processor, const juce::String& id, float plainValue)
@@ -105,13 +109,47 @@ TEST (SettingsSlots, SlotsTravelWithTheStateAndOldStatesLoadIntoA)
     EXPECT_EQ (values (old), slotB);
 }
 
+/** A quarter-scale 110 Hz sine through the processor in 256-sample blocks, with `changes` made before
+    the blocks that start at their sample positions. */
+juce::AudioBuffer<float> sineThrough (HalvexAudioProcessor& processor,
+                                      int numSamples,
+                                      const std::vector<std::pair<int, std::function<void()>>>& changes)
+{
+    constexpr int blockSize = 256;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> output (2, numSamples);
+    for (int i = 0; i < output.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            output.setSample (channel, i, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * i / 48000.0f));
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        for (const auto& [at, change] : changes)
+            if (at == start)
+                change();
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, std::min (blockSize, numSamples - start));
+        processor.processBlock (block, midi);
+    }
+    return output;
+}
+
+float largestStep (const juce::AudioBuffer<float>& output, int from, int to)
+{
+    auto largest = 0.0f;
+    for (int i = from + 1; i < to; ++i)
+        largest = std::max (largest, std::abs (output.getSample (0, i) - output.getSample (0, i - 1)));
+    return largest;
+}
+
+constexpr int halfASecond = 96 * 256;
+constexpr int settled = 9600; // 0.2 s
+
 // A switch while a sine plays fades from one setting into the other: B drives the saturation 18 dB
 // harder, lifts its output 6 dB and brings the fast compressor in, which alone would step the wave by
 // a quarter of its size. No sample moves further than the sine's own largest step under either setting.
 TEST (SettingsSlots, SwitchingIsClickFree)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 256;
     const auto processorOwner = std::make_unique<HalvexAudioProcessor>();
     auto& processor = *processorOwner;
     set (processor, "autogain_mode", 0.0f);
@@ -120,36 +158,45 @@ TEST (SettingsSlots, SwitchingIsClickFree)
     set (processor, "sat_out_gain", 6.0f);
     set (processor, "fast_bypass", 0.0f);
     processor.selectSettingsSlot (hx::SettingsSlots::slotA);
-    processor.prepareToPlay (sampleRate, blockSize);
 
-    constexpr int blocksPerSwitch = 96; // half a second
-    juce::AudioBuffer<float> output (2, 3 * blocksPerSwitch * blockSize);
-    for (int i = 0; i < output.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            output.setSample (channel, i, 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 110.0f * i / 48000.0f));
+    const auto toB = halfASecond, backToA = 2 * halfASecond;
+    const auto output = sineThrough (processor,
+                                     3 * halfASecond,
+                                     { { toB, [&] { processor.selectSettingsSlot (hx::SettingsSlots::slotB); } },
+                                       { backToA, [&] { processor.selectSettingsSlot (hx::SettingsSlots::slotA); } } });
 
-    juce::MidiBuffer midi;
-    const auto toB = blocksPerSwitch * blockSize, backToA = 2 * blocksPerSwitch * blockSize;
-    for (int start = 0; start < output.getNumSamples(); start += blockSize)
-    {
-        if (start == toB || start == backToA)
-            processor.selectSettingsSlot (start == toB ? hx::SettingsSlots::slotB : hx::SettingsSlots::slotA);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, blockSize);
-        processor.processBlock (block, midi);
-    }
-
-    const auto largestStep = [&output] (int from, int to)
-    {
-        auto largest = 0.0f;
-        for (int i = from + 1; i < to; ++i)
-            largest = std::max (largest, std::abs (output.getSample (0, i) - output.getSample (0, i - 1)));
-        return largest;
-    };
-    const auto settled = static_cast<int> (0.2 * sampleRate);
-    const auto steadyA = largestStep (toB - settled, toB);
-    const auto steadyB = largestStep (backToA - settled, backToA);
+    const auto steadyA = largestStep (output, toB - settled, toB);
+    const auto steadyB = largestStep (output, backToA - settled, backToA);
     const auto allowed = std::max (steadyA, steadyB) * 1.05f;
-    EXPECT_LE (largestStep (toB, toB + settled), allowed) << "A's steps " << steadyA << ", B's " << steadyB;
-    EXPECT_LE (largestStep (backToA, backToA + settled), allowed) << "A's steps " << steadyA << ", B's " << steadyB;
+    EXPECT_LE (largestStep (output, toB, toB + settled), allowed) << "A's steps " << steadyA << ", B's " << steadyB;
+    EXPECT_LE (largestStep (output, backToA, backToA + settled), allowed) << "A's steps " << steadyA << ", B's " << steadyB;
+}
+
+// Undo puts a step's values back as one change, faded in as a preset is: taking back an 18 dB drive
+// and a 6 dB output lift made in one gesture never clicks either.
+TEST (SettingsSlots, UndoingAnEditIsClickFree)
+{
+    const auto processorOwner = std::make_unique<HalvexAudioProcessor>();
+    auto& processor = *processorOwner;
+    set (processor, "autogain_mode", 0.0f);
+    auto* drive = processor.apvts.getParameter ("sat_drive");
+    auto* lift = processor.apvts.getParameter ("sat_out_gain");
+    drive->beginChangeGesture();
+    lift->beginChangeGesture();
+    set (processor, "sat_drive", 18.0f);
+    set (processor, "sat_out_gain", 6.0f);
+    drive->endChangeGesture();
+    lift->endChangeGesture();
+    processor.history.commitPendingStep();
+    ASSERT_TRUE (processor.history.canUndo());
+
+    const auto undoAt = halfASecond;
+    const auto output = sineThrough (processor, 2 * halfASecond, { { undoAt, [&] { processor.history.undo(); } } });
+    EXPECT_FLOAT_EQ (plain (processor, "sat_drive"), 0.0f);
+
+    const auto steadyEdited = largestStep (output, undoAt - settled, undoAt);
+    const auto steadyUndone = largestStep (output, output.getNumSamples() - settled, output.getNumSamples());
+    EXPECT_LE (largestStep (output, undoAt, undoAt + settled), std::max (steadyEdited, steadyUndone) * 1.05f)
+        << "edited " << steadyEdited << ", undone " << steadyUndone;
 }
 } // namespace
