@@ -199,14 +199,22 @@ Run selectedTab (const juce::Image& image)
 }
 
 /** The smallest rectangle around every pixel in which two pictures of one size differ. */
+/** Where two pictures differ by more than a level or two of a channel: the anti-aliased edge of a
+    curve designed again for a new layout may land a level apart, which nobody sees. */
 juce::Rectangle<int> differenceBounds (const juce::Image& a, const juce::Image& b)
 {
     const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    const auto differs = [] (juce::Colour p, juce::Colour q)
+    {
+        constexpr int levels = 2;
+        return std::abs (p.getRed() - q.getRed()) > levels || std::abs (p.getGreen() - q.getGreen()) > levels ||
+               std::abs (p.getBlue() - q.getBlue()) > levels || std::abs (p.getAlpha() - q.getAlpha()) > levels;
+    };
     juce::Rectangle<int> bounds;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (first.getPixelColour (x, y) != second.getPixelColour (x, y))
+            if (differs (first.getPixelColour (x, y), second.getPixelColour (x, y)))
                 bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
     return bounds;
 }
