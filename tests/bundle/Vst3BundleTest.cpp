@@ -189,6 +189,67 @@ TEST_F (Vst3Bundle, SwitchesReadBackExactlyAfterARestore)
         EXPECT_EQ (restored[i], saved[i]) << hx::parameterDefinitions()[i].id;
 }
 
+// Both A/B slots travel with the host's project through the bundle: a state holding slot B live and
+// A's settings beside it comes back out of a fresh instance as it went in, with B's values heard; a
+// state saved before the slots existed opens into A, with no other slot (B starts as A).
+TEST_F (Vst3Bundle, SettingsSlotsTravelWithTheProject)
+{
+    hosted->set ("sat_drive=12.5");
+    juce::MemoryBlock state;
+    hosted->instance().getStateInformation (state);
+    const auto slotsOf = [] (const juce::MemoryBlock& blob)
+    {
+        const auto plugin = hx::render::pluginStateInside (PluginFormat::vst3, blob);
+        auto* slots = plugin != nullptr ? plugin->getChildByName ("ABSLOTS") : nullptr;
+        return slots != nullptr ? std::make_unique<juce::XmlElement> (*slots) : nullptr;
+    };
+    ASSERT_NE (slotsOf (state), nullptr);
+
+    const auto withBothSlots = hx::test::withPluginStateEdited (
+        state,
+        [] (juce::XmlElement& plugin)
+        {
+            plugin.deleteAllChildElementsWithTagName ("ABSLOTS");
+            auto* slots = plugin.createNewChildElement ("ABSLOTS");
+            slots->setAttribute ("live", 1);
+            auto* other = slots->createNewChildElement ("SLOT");
+            other->setAttribute ("name", "Slot A");
+            auto* setting = other->createNewChildElement ("PARAM");
+            setting->setAttribute ("id", "sat_drive");
+            setting->setAttribute ("value", "-4.5");
+        });
+    auto fresh = hx::test::loadBundle (PluginFormat::vst3);
+    ASSERT_TRUE (fresh.has_value());
+    fresh->instance().setStateInformation (withBothSlots.getData(), static_cast<int> (withBothSlots.getSize()));
+    EXPECT_EQ (fresh->values(), hosted->values()) << "slot B, the live one, is what plays";
+
+    juce::MemoryBlock saved;
+    fresh->instance().getStateInformation (saved);
+    const auto slots = slotsOf (saved);
+    ASSERT_NE (slots, nullptr);
+    EXPECT_EQ (slots->getIntAttribute ("live"), 1);
+    auto* other = slots->getChildByName ("SLOT");
+    ASSERT_NE (other, nullptr);
+    EXPECT_EQ (other->getStringAttribute ("name"), "Slot A");
+    auto* setting = other->getChildByName ("PARAM");
+    ASSERT_NE (setting, nullptr);
+    EXPECT_EQ (setting->getStringAttribute ("id"), "sat_drive");
+    EXPECT_EQ (setting->getDoubleAttribute ("value"), -4.5);
+
+    const auto withoutSlots = hx::test::withPluginStateEdited (
+        state, [] (juce::XmlElement& plugin) { plugin.deleteAllChildElementsWithTagName ("ABSLOTS"); });
+    auto old = hx::test::loadBundle (PluginFormat::vst3);
+    ASSERT_TRUE (old.has_value());
+    old->instance().setStateInformation (withoutSlots.getData(), static_cast<int> (withoutSlots.getSize()));
+    EXPECT_EQ (old->values(), hosted->values());
+    juce::MemoryBlock oldSaved;
+    old->instance().getStateInformation (oldSaved);
+    const auto oldSlots = slotsOf (oldSaved);
+    ASSERT_NE (oldSlots, nullptr);
+    EXPECT_EQ (oldSlots->getIntAttribute ("live"), 0);
+    EXPECT_EQ (oldSlots->getChildByName ("SLOT"), nullptr);
+}
+
 // A project saved with a factory preset loaded: the preset's values and the identity the preset
 // manager stamped into the plug-in's state travel with the host's blob into a fresh instance.
 TEST_F (Vst3Bundle, ProjectKeepsTheLoadedFactoryPreset)
