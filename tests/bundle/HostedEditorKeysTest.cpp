@@ -1,6 +1,7 @@
 #include "bundle/FakeUser.h"
 #include "bundle/HostedEditorFixture.h"
 #include "support/TemporaryHome.h"
+#include "WindowCapture.h"
 
 #include <functional>
 
@@ -14,6 +15,7 @@
 namespace
 {
 namespace keysym = hx::test::keysym;
+using hx::render::samePixels;
 
 constexpr int designWidth = 1180;
 constexpr size_t masterBypass = 295; // its place in the parameter table
@@ -24,19 +26,6 @@ const juce::Point<int> presetName { 345, 129 };  // the preset bar's name box, w
 const juce::Point<int> saveButton { 493, 129 };  // the preset bar's SAVE
 const juce::Point<int> presetNext { 435, 129 };  // the preset bar's next preset
 const juce::Rectangle<int> masterSwitchArea { 1040, 45, 125, 45 }; // with a margin around the switch
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (first.getPixelColour (x, y) != second.getPixelColour (x, y))
-                return false;
-    return true;
-}
 
 /** The keys that reach the host's own window. */
 struct HostKeyLog : public juce::KeyListener

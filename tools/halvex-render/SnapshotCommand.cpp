@@ -33,19 +33,6 @@ namespace
         }
     }
 
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-            return false;
-        const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (first.getPixelColour (x, y) != second.getPixelColour (x, y))
-                    return false;
-        return true;
-    }
-
     /** A window nothing has painted into yet is one colour (the host's black, or nothing at all). */
     bool isPainted (const juce::Image& image)
     {

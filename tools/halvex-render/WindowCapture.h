@@ -32,4 +32,6 @@ private:
 
     std::unique_ptr<Connection> connection;
 };
+/** Whether two pictures are valid, of one size and equal pixel for pixel. */
+bool samePixels (const juce::Image& a, const juce::Image& b);
 } // namespace hx::render
