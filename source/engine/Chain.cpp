@@ -2,6 +2,7 @@
 
 #include "CpuFeatures.h"
 #include "FastMath.h"
+#include "Finite.h"
 #include "RestoreBudget.h"
 #include "Silence.h"
 
@@ -712,12 +713,19 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
     // A non-finite input sample is taken as silence here, at the door: past it, the dry path would
     // carry it to the output (0 x NaN is NaN even at full wet) and the oversampling filters and rack
     // emphasis pairs would keep it in their states for good.
+    auto silentInput = true;
     for (int channel = 0; channel < numChannels; ++channel)
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (channelData[channel][i]))
-                channelData[channel][i] = 0.0f;
+    {
+        auto* samples = channelData[channel];
+        if (! allFinite (samples, numSamples))
+            for (int i = 0; i < numSamples; ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        silentInput = silentInput && isSilent (samples, numSamples);
+    }
 
     // Dry split before the input trim, so that the dry path and delta compare with the untouched input.
+    // The trim's gain is positive, so silence leaves it as it came.
     const auto inputTarget = dbToGain (inputGainDb);
     const auto inputStep = (inputTarget - inputGainNow) / static_cast<float> (numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
@@ -727,17 +735,27 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         std::copy_n (samples, numSamples, dry);
         dryDelay[static_cast<size_t> (channel)].process (dry, numSamples);
         autoGain.pushInputs (channel, samples, numSamples);
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] *= inputGainNow + static_cast<float> (i) * inputStep;
+        if (! silentInput)
+            for (int i = 0; i < numSamples; ++i)
+                samples[i] *= inputGainNow + static_cast<float> (i) * inputStep;
     }
     inputGainNow = inputTarget;
 
-    auto silentInput = skipsSilence;
-    for (int channel = 0; channel < numChannels && silentInput; ++channel)
-        silentInput = isSilent (channelData[channel], numSamples);
+    // A trim low enough can take sound to silence.
+    if (! silentInput)
+    {
+        silentInput = true;
+        for (int channel = 0; channel < numChannels && silentInput; ++channel)
+            silentInput = isSilent (channelData[channel], numSamples);
+    }
+    silentInput = silentInput && skipsSilence;
 
+    auto wetSilent = false;
     if (silentInput && restingLength == numSamples)
+    {
         passSilence (numChannels, numSamples);
+        wetSilent = true;
+    }
     else
     {
         processWet (channelData, numChannels, numSamples);
@@ -764,7 +782,12 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
 
     const auto volumeTarget = dbToGain (outputGainDb);
     const auto volumeStep = (volumeTarget - outputGainNow) / static_cast<float> (numSamples);
-    for (int channel = 0; channel < numChannels; ++channel)
+    // Silent wet and dry mix to the positive zeros the channels already hold: every gain and both mix
+    // weights are at or above zero.
+    auto drySilent = wetSilent;
+    for (int channel = 0; channel < numChannels && drySilent; ++channel)
+        drySilent = isSilent (dryBuffer.getReadPointer (channel), numSamples);
+    for (int channel = 0; channel < numChannels && ! drySilent; ++channel)
     {
         auto* samples = channelData[channel];
         const auto* dry = dryBuffer.getReadPointer (channel);

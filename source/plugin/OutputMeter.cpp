@@ -41,17 +41,57 @@ void OutputMeter::push (float sample, double ceiling) noexcept
 
 void OutputMeter::push (const float* samples, int numSamples, double ceiling) noexcept
 {
-    pushAlong<false> (samples, numSamples, ceiling, nullptr);
+    if (msSlow <= loudnessFloor && isSilent (samples, numSamples))
+        passSilence (numSamples);
+    else
+        pushAlong<false> (samples, numSamples, ceiling, nullptr);
 }
 
 void OutputMeter::push (const float* samples, int numSamples, double ceiling, LevelFollower& follower) noexcept
 {
+    const auto silent = isSilent (samples, numSamples);
+    if (silent && msSlow <= loudnessFloor)
+    {
+        passSilence (numSamples);
+        follower.push (samples, numSamples);
+    }
     // A follower at rest fed silence stays as it is (LevelFollower::push).
-    if (isSilent (follower.peak) && isSilent (follower.meanSquare) && isSilent (follower.prevInput) &&
-        isSilent (follower.dcOut) && isSilent (samples, numSamples))
+    else if (silent && isSilent (follower.peak) && isSilent (follower.meanSquare) && isSilent (follower.prevInput) &&
+             isSilent (follower.dcOut))
         pushAlong<false> (samples, numSamples, ceiling, nullptr);
     else
         pushAlong<true> (samples, numSamples, ceiling, &follower);
+}
+
+void OutputMeter::passSilence (int numSamples) noexcept
+{
+    // Fed a positive zero, pushAlong's running peak takes the decayed peak (never below zero), each
+    // mean square adds an exact zero to its decayed self, the loudness extremes stay (the mean square
+    // is under the floor and only falls), nothing is hot or over: every step below is the same
+    // operation on the same value, so the figures come out bit for bit as the full pass leaves them.
+    samplesCounted += numSamples;
+    run = 0;
+    if (isSilent (peak) && isSilent (msFast) && isSilent (msSlow) && isSilent (hotCount) && isSilent (maxOverDb) &&
+        isSilent (maxRun))
+        return;
+
+    auto runPeak = peak, fast = msFast, slow = msSlow, hot = hotCount, overDb = maxOverDb, longestRun = maxRun;
+    const auto fastCoefficient = coefFast, slowCoefficient = coefSlow;
+    for (int n = 0; n < numSamples; ++n)
+    {
+        runPeak *= peakDecay;
+        fast *= fastCoefficient;
+        slow *= slowCoefficient;
+        hot *= leak;
+        overDb *= leak;
+        longestRun *= leak;
+    }
+    peak = runPeak;
+    msFast = fast;
+    msSlow = slow;
+    hotCount = hot;
+    maxOverDb = overDb;
+    maxRun = longestRun;
 }
 
 template<bool withFollower>
@@ -65,7 +105,7 @@ void OutputMeter::pushAlong (const float* samples, int numSamples, double ceilin
     auto runPeak = peak, fast = msFast, slow = msSlow;
     auto high = loudHigh, low = loudLow;
     auto initialised = loudInit;
-    auto hot = hotCount, total = totalCount, overDb = maxOverDb, longestRun = maxRun;
+    auto hot = hotCount, overDb = maxOverDb, longestRun = maxRun;
     auto overs = run;
     const auto fastCoefficient = coefFast, slowCoefficient = coefSlow;
 
@@ -117,7 +157,6 @@ void OutputMeter::pushAlong (const float* samples, int numSamples, double ceilin
         }
 
         hot = leak * hot + (magnitude > hotThreshold * ceiling ? 1.0 : 0.0);
-        total = leak * total + 1.0;
 
         if (magnitude > ceiling)
         {
@@ -140,7 +179,7 @@ void OutputMeter::pushAlong (const float* samples, int numSamples, double ceilin
     loudHigh = high;
     loudLow = low;
     hotCount = hot;
-    totalCount = total;
+    samplesCounted += numSamples;
     maxOverDb = overDb;
     maxRun = longestRun;
     run = overs;
@@ -164,7 +203,14 @@ OutputMeter::Figures OutputMeter::figures() const noexcept
     f.shortCrestDb = static_cast<float> (peakDb - powerDb (msFast));
     f.longCrestDb = static_cast<float> (peakDb - powerDb (msSlow));
     f.rangeDb = loudInit ? static_cast<float> (std::max (loudHigh - loudLow, 0.0)) : 0.0f;
-    f.hotPercent = totalCount > 0.0 ? static_cast<float> (100.0 * hotCount / totalCount) : 0.0f;
+    const auto total = totalCount();
+    f.hotPercent = total > 0.0 ? static_cast<float> (100.0 * hotCount / total) : 0.0f;
     return f;
+}
+
+double OutputMeter::totalCount() const noexcept
+{
+    // The sum of leak^k for k below the count.
+    return -std::expm1 (static_cast<double> (samplesCounted) * std::log (leak)) / (1.0 - leak);
 }
 } // namespace hx

@@ -14,7 +14,9 @@ struct OutputMeter
     double peak = 0.0;
     double loudHigh = 0.0, loudLow = 0.0;
     bool loudInit = false;
-    double hotCount = 0.0, totalCount = 0.0;
+    double hotCount = 0.0;
+    /** Samples taken since prepare: the hot share's leaky total follows from it (totalCount). */
+    long long samplesCounted = 0;
     double maxOverDb = 0.0;
     int run = 0;
     double maxRun = 0.0;
@@ -41,7 +43,15 @@ struct OutputMeter
     /** The crest, range and hot figures; all 0 while the output is near silent. */
     Figures figures() const noexcept;
 
+    /** The leaky count of every sample taken (each forgotten as the hot count forgets), in closed
+        form so that no block spends a recursion on it. */
+    double totalCount() const noexcept;
+
 private:
+    /** Silence while the loudness range is below its floor: only decays are left, which this does
+        with the very operations pushAlong would, and nothing at all once they have reached zero. */
+    void passSilence (int numSamples) noexcept;
+
     template<bool withFollower>
     void pushAlong (const float* samples, int numSamples, double ceiling, LevelFollower* follower) noexcept;
 };

@@ -60,7 +60,7 @@ TEST (OutputMeter, BlockLengthsChangeNoFigure)
                                       std::tuple { "loudHigh", each.loudHigh, blocks.loudHigh },
                                       std::tuple { "loudLow", each.loudLow, blocks.loudLow },
                                       std::tuple { "hotCount", each.hotCount, blocks.hotCount },
-                                      std::tuple { "totalCount", each.totalCount, blocks.totalCount },
+                                      std::tuple { "totalCount", each.totalCount(), blocks.totalCount() },
                                       std::tuple { "maxOverDb", each.maxOverDb, blocks.maxOverDb },
                                       std::tuple { "maxRun", each.maxRun, blocks.maxRun } })
         EXPECT_EQ (a, b) << name;
@@ -103,6 +103,53 @@ TEST (OutputMeter, AFollowerFedAlongComesOutAsFedAlone)
         ASSERT_EQ (alone.loudLow, along.loudLow) << start;
         ASSERT_EQ (alone.maxRun, along.maxRun) << start;
     }
+}
+
+// Silence takes a short way through the meter once the loudness range has nothing left to measure.
+// A negative zero is silence to the arithmetic but not to that test, so fed in its place it takes the
+// full pass: both meters must hold the same figures through the tail, the rest and the programme after.
+TEST (OutputMeter, SilenceTakesAShortWayToTheSameFigures)
+{
+    constexpr double slowRate = 4000.0; // short time constants in samples keep the tail brief
+    hx::OutputMeter shortWay, fullPass;
+    hx::LevelFollower followerShort, followerFull;
+    for (auto* meter : { &shortWay, &fullPass })
+        meter->prepare (slowRate);
+    for (auto* follower : { &followerShort, &followerFull })
+        follower->setSampleRate (slowRate);
+
+    const auto compare = [&] (int block)
+    {
+        for (const auto& [name, a, b] : { std::tuple { "peak", shortWay.peak, fullPass.peak },
+                                          std::tuple { "msFast", shortWay.msFast, fullPass.msFast },
+                                          std::tuple { "msSlow", shortWay.msSlow, fullPass.msSlow },
+                                          std::tuple { "loudHigh", shortWay.loudHigh, fullPass.loudHigh },
+                                          std::tuple { "loudLow", shortWay.loudLow, fullPass.loudLow },
+                                          std::tuple { "hotCount", shortWay.hotCount, fullPass.hotCount },
+                                          std::tuple { "maxOverDb", shortWay.maxOverDb, fullPass.maxOverDb },
+                                          std::tuple { "maxRun", shortWay.maxRun, fullPass.maxRun },
+                                          std::tuple { "follower", followerShort.meanSquare, followerFull.meanSquare } })
+            ASSERT_EQ (a, b) << name << " in block " << block;
+        ASSERT_EQ (shortWay.samplesCounted, fullPass.samplesCounted);
+    };
+
+    std::vector<float> programme (512), zeros (512, 0.0f), negativeZeros (512, -0.0f);
+    auto block = 0;
+    const auto play = [&] (int blocks, bool sound)
+    {
+        for (int b = 0; b < blocks; ++b, ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+                programme[static_cast<size_t> (i)] = 1.3f * sine (512 * block + i, 97.0);
+            shortWay.push (sound ? programme.data() : zeros.data(), 512, 1.0, followerShort);
+            fullPass.push (sound ? programme.data() : negativeZeros.data(), 512, 1.0, followerFull);
+            compare (block);
+        }
+    };
+    play (40, true);
+    play (1500, false); // the slow mean square falls under the floor, then the peak and counts decay
+    play (40, true);
+    EXPECT_GT (shortWay.figures().hotPercent, 0.0f);
 }
 
 TEST (OutputMeter, FullScaleIsNotAnOver)
