@@ -208,7 +208,7 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
         measuring = signal;
         // Faded after use, so that the next block's peaks are weighed against it.
         if (! locked)
-            outPeakMax *= std::pow (10.0, -unlockedFadeDbPerSecond / 20.0 * numSamples / sampleRate);
+            outPeakMax *= unlockedFade (-unlockedFadeDbPerSecond / 20.0 * numSamples / sampleRate);
     }
     else
     {
@@ -216,7 +216,7 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
         const auto in = std::max ({ inPeak[0], inPeak[1], 0.0 });
         const auto out = std::max ({ outPeak[0], outPeak[1], 0.0 });
         if (in < signalPresent || out < smallestOutput)
-            return std::pow (10.0, currentGainDb / 20.0); // silence holds the gain
+            return gainOfCurrentDb (currentGainDb / 20.0); // silence holds the gain
 
         target = std::clamp (toDb (in) - toDb (out), -trimLimitDb, trimLimitDb);
         smoothingSeconds = currentGainDb > target ? fallSeconds : riseSeconds;
@@ -230,6 +230,6 @@ double AutoGain::updateAndGetGain (int numSamples) noexcept
         const auto candidate = target * (1.0 - k) + currentGainDb * k;
         currentGainDb = std::min (candidate, currentGainDb + numSamples * riseLimit);
     }
-    return std::pow (10.0, currentGainDb / 20.0);
+    return gainOfCurrentDb (currentGainDb / 20.0);
 }
 } // namespace hx

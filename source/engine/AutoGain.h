@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DelayLine.h"
+#include "engine/Remembered.h"
 #include "engine/Silence.h"
 
 #include <algorithm>
@@ -102,6 +103,10 @@ public:
     bool settingsJustChanged = false;
 
 private:
+    /** The gain of currentGainDb and the unlocked peaks' fade per block, asked the same block after
+        block while they stand. */
+    RememberedPowerOfTen gainOfCurrentDb, unlockedFade;
+
     /** Held peak: rises at once, holds for half a second, then falls 20 dB per second. */
     /** A held peak releases down to this and stays there. */
     static constexpr double releaseFloor = 1e-12;

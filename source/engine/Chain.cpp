@@ -47,11 +47,6 @@ namespace
                 return 4;
         }
     }
-
-    float dbToGain (float db)
-    {
-        return static_cast<float> (std::pow (10.0, db / 20.0));
-    }
 } // namespace
 
 Chain::Chain()
@@ -142,6 +137,7 @@ void Chain::reset() noexcept
 {
     wake();
     crestBackDb.fill (0.0f);
+    crestMoved = 0;
     for (auto* followers : { &crestIn, &crestOut })
         for (auto& follower : *followers)
             follower.peak = follower.meanSquare = 0.0;
@@ -163,8 +159,8 @@ void Chain::reset() noexcept
     outputGuard.reset();
     autoGain.reset();
 
-    outputGainNow = dbToGain (outputGainDb);
-    inputGainNow = dbToGain (inputGainDb);
+    outputGainNow = static_cast<float> (outputGain (outputGainDb / 20.0));
+    inputGainNow = static_cast<float> (inputGain (inputGainDb / 20.0));
 
     fadePos = -1;
     fadeBringsSettings = false;
@@ -596,7 +592,7 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
             *followers[static_cast<size_t> (k)] = *followers[static_cast<size_t> (leader)];
 
     for (int place = 0; place < numPlaces; ++place)
-        updateCrestBack (static_cast<size_t> (stations[place]));
+        crestMoved |= 1u << stations[place];
 
     // A tap can copy only what its ring can take in one go.
     const auto canFollow = numSamples < ProbeRing::size;
@@ -632,10 +628,13 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
         }
 }
 
-void Chain::updateCrestBack (size_t station) noexcept
+void Chain::refreshCrestBack() noexcept
 {
-    crestBackDb[station] =
-        static_cast<float> (std::max (crestIn[station].crestDb() - crestOut[station].crestDb(), 0.0));
+    for (size_t station = 0; station < crestBackDb.size(); ++station)
+        if ((crestMoved >> station) & 1u)
+            crestBackDb[station] =
+                static_cast<float> (std::max (crestIn[station].crestDb() - crestOut[station].crestDb(), 0.0));
+    crestMoved = 0;
 }
 
 void Chain::runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept
@@ -726,7 +725,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
 
     // Dry split before the input trim, so that the dry path and delta compare with the untouched input.
     // The trim's gain is positive, so silence leaves it as it came.
-    const auto inputTarget = dbToGain (inputGainDb);
+    const auto inputTarget = static_cast<float> (inputGain (inputGainDb / 20.0));
     const auto inputStep = (inputTarget - inputGainNow) / static_cast<float> (numSamples);
     for (int channel = 0; channel < numChannels; ++channel)
     {
@@ -780,7 +779,7 @@ void Chain::processSlice (float* const* channelData, int numChannels, int numSam
         [] (const Module& module) { return ! module.params.bypass && module.autoStageOn && ! module.stageSettled; });
     const auto automaticGain = autoGain.updateAndGetGain (numSamples);
 
-    const auto volumeTarget = dbToGain (outputGainDb);
+    const auto volumeTarget = static_cast<float> (outputGain (outputGainDb / 20.0));
     const auto volumeStep = (volumeTarget - outputGainNow) / static_cast<float> (numSamples);
     // Silent wet and dry mix to the positive zeros the channels already hold: every gain and both mix
     // weights are at or above zero.
@@ -856,7 +855,7 @@ void Chain::processWet (float* const* channelData, int numChannels, int numSampl
     {
         const auto ceilingDb = sets[static_cast<size_t> (activeSet)][limiterStation].params.ceilingDb;
         // The limiter's own arithmetic, so that both hold the very same ceiling.
-        const auto ceiling = static_cast<float> (std::pow (10.0, ceilingDb / 20.0));
+        const auto ceiling = static_cast<float> (ceilingGain (ceilingDb / 20.0));
         outputCeiling.process (channelData, numChannels, numSamples, limiterDefinesOutput(), ceiling);
     }
 }
@@ -930,7 +929,7 @@ void Chain::passSilence (int numChannels, int numSamples) noexcept
         CrestFollower::pushEach (moving.data(), fed.data(), numMoving, oversampledLength);
         for (const auto station : configs[static_cast<size_t> (activeSet)].order)
             if (station >= 0 && station < numStations)
-                updateCrestBack (static_cast<size_t> (station));
+                crestMoved |= 1u << station;
     }
 
     for (int channel = 0; channel < numChannels; ++channel)

@@ -8,6 +8,7 @@
 #include "engine/OutputGuard.h"
 #include "engine/PolyphaseOversampler.h"
 #include "engine/ProbeTap.h"
+#include "engine/Remembered.h"
 #include "parameters/ModuleParams.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -106,7 +107,11 @@ public:
     /** The running crossfade brings new settings, not only a new order: the set faded out keeps the
         old ones until the fade ends. */
     bool fadeBringsSettings = false;
+    /** How much crest each station took away, as of the last refreshCrestBack. */
     std::array<float, numStations> crestBackDb {};
+    /** Brings crestBackDb up to date for every station measured since the last call: the logarithms
+        it takes are a readout's business, not every block's. */
+    void refreshCrestBack() noexcept;
     std::array<ProbeTap, numStations> taps;
     /** Its trim hand-over is written by the processor once per block. */
     AutoGain autoGain;
@@ -126,7 +131,8 @@ private:
     void passSilence (int numChannels, int numSamples) noexcept;
     /** Something changed that silence has not been seen to leave at rest. */
     void wake() noexcept { restingLength = restCandidateLength = 0; }
-    void updateCrestBack (size_t station) noexcept;
+    /** Stations whose crest followers moved since the last refreshCrestBack, one bit each. */
+    unsigned crestMoved = 0;
     void crossfadeInto (int set, const ChainConfig& config) noexcept;
     /** The set heard once the running crossfade (if any) is over. */
     size_t headingSet() const noexcept { return static_cast<size_t> (fadePos >= 0 ? 1 - activeSet : activeSet); }
@@ -197,6 +203,7 @@ private:
         place before's where a station handed its input on untouched. */
     std::array<const float*, numStations + 1> placeRead {};
     float outputGainNow = 1.0f, inputGainNow = 1.0f;
+    RememberedPowerOfTen inputGain, outputGain, ceilingGain;
     /** The slice length at which silence is skipped; 0 while the rack is awake. */
     int restingLength = 0;
     /** The last slice was silence that left the rack at rest, at this length; 0 otherwise. */

@@ -256,9 +256,8 @@ void Module::runAutoStage (double energyIn, const float* output, int numSamples)
 float Module::outputGainAfter (int numSamples) const noexcept
 {
     // Single precision, as the gain is: a 250 ms approach applied once per block as a ramp.
-    const auto target =
-        static_cast<float> (std::pow (10.0, (params.outGainDb + (autoStageOn ? autoStageDb : 0.0f)) / 20.0));
-    const auto k = static_cast<float> (std::exp (-numSamples / (outputSmoothingSeconds * rate)));
+    const auto target = static_cast<float> (outGainTarget ((params.outGainDb + (autoStageOn ? autoStageDb : 0.0f)) / 20.0));
+    const auto k = static_cast<float> (outGainApproach (-numSamples / (outputSmoothingSeconds * rate)));
     return k * outGainNow + (1.0f - k) * target;
 }
 

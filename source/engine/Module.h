@@ -3,6 +3,7 @@
 #include "engine/DelayLine.h"
 #include "engine/EmphasisEq.h"
 #include "engine/LookaheadLimiter.h"
+#include "engine/Remembered.h"
 #include "parameters/ModuleParams.h"
 
 #include <array>
@@ -81,6 +82,9 @@ public:
     std::int64_t stageCount = 0;
     float autoStageDb = 0.0f;
     float outGainNow = 1.0f;
+    /** The per-block pow and exp of the gains, asked the same while the settings stand. */
+    mutable RememberedPowerOfTen outGainTarget, ceilingGain, driveGain, trimGain;
+    mutable RememberedExponential outGainApproach;
 
     // dynamics ----------------------------------------------------------------------------------
     double thresholdDb = -20.0, ratioEff = 4.0, kneeEff = 6.0, blendEff = 0.0;

@@ -67,7 +67,7 @@ void Module::processLimiter (float* const* channelData, int numChannels, int num
     // Both emphasis routes colour only what the detector hears: equalised audio could leave the
     // ceiling behind, and the limiter's promise is its ceiling.
     const auto detectorEq = params.emphOn && params.emphScope == 0 && params.emphRoute != 0;
-    const auto ceiling = static_cast<float> (std::pow (10.0, params.ceilingDb / 20.0));
+    const auto ceiling = static_cast<float> (ceilingGain (params.ceilingDb / 20.0));
     const auto count = std::clamp (numChannels, 0, 2);
     auto smallestGain = 1.0f;
 

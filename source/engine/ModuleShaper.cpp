@@ -396,8 +396,8 @@ void Module::processShaper (float* const* channelData, int numChannels, int numS
 {
     grDb = 0.0f;
 
-    const auto drive = decibelsToGain (params.driveDb);
-    const auto trim = decibelsToGain (shaperTrimDb);
+    const auto drive = driveGain (params.driveDb / 20.0);
+    const auto trim = trimGain (shaperTrimDb / 20.0);
     // A saturator has no detector, so the detector-only route colours the audio path as well.
     const auto stationEq = params.emphOn && params.emphScope == 0 && params.emphRoute != 0;
     const auto coreGain = coreBoost - 1.0;
@@ -519,8 +519,8 @@ void Module::processClipper (float* const* channelData, int numChannels, int num
 
     // The curve works in units of the ceiling, so the clipped level sits at the ceiling; the drive
     // is not compensated: pushing a clipper is meant to make it louder.
-    const auto ceiling = decibelsToGain (params.ceilingDb);
-    const auto drive = decibelsToGain (params.driveDb);
+    const auto ceiling = ceilingGain (params.ceilingDb / 20.0);
+    const auto drive = driveGain (params.driveDb / 20.0);
     const auto stationEq = params.emphOn && params.emphScope == 0 && params.emphRoute != 0;
     const auto mode = static_cast<ClipMode> (std::clamp (params.model, 0, 4));
     const auto hardness = static_cast<double> (params.hardness);

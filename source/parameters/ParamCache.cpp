@@ -31,24 +31,31 @@ namespace
     }
 } // namespace
 
-void ParamCache::bind (juce::AudioProcessorValueTreeState& state)
+juce::StringArray ParamCache::stationValueIds()
 {
+    juce::StringArray ids;
     for (int station = 0; station < numStations; ++station)
     {
         const juce::String prefix = moduleDescs()[static_cast<size_t> (station)].prefix;
-        auto& slots = stationSlots[static_cast<size_t> (station)];
-        size_t slot = 0;
-
         for (const auto* suffix : stationSuffixes)
-            slots[slot++] = state.getRawParameterValue (prefix + suffix);
-
+            ids.add (prefix + suffix);
         for (int band = 0; band < 4; ++band)
             for (const auto* suffix : bandSuffixes)
-                slots[slot++] = state.getRawParameterValue (prefix + "_eq" + juce::String (band) + suffix);
-
+                ids.add (prefix + "_eq" + juce::String (band) + suffix);
         for (const auto* suffix : musicalSuffixes)
-            slots[slot++] = state.getRawParameterValue (prefix + suffix);
+            ids.add (prefix + suffix);
     }
+    ids.add ("push");
+    return ids;
+}
+
+void ParamCache::bind (juce::AudioProcessorValueTreeState& state)
+{
+    const auto ids = stationValueIds();
+    auto id = ids.begin();
+    for (auto& slots : stationSlots)
+        for (auto& slot : slots)
+            slot = state.getRawParameterValue (*id++);
 
     latencyClass = state.getRawParameterValue ("latency_class");
     osFactor = state.getRawParameterValue ("os_factor");

@@ -74,6 +74,9 @@ public:
 
     void bind (juce::AudioProcessorValueTreeState& state);
 
+    /** The IDs of every parameter stationValues reads, the push depth last. */
+    static juce::StringArray stationValueIds();
+
     /** The record of station 0..5 (the caller keeps to that range). Allocates nothing. */
     ModuleParams snapshot (int station) const;
 

@@ -143,6 +143,7 @@ void HalvexAudioProcessor::startPass()
     inputFollower.setSampleRate (lastSampleRate);
     outputFollower.setSampleRate (lastSampleRate);
     outputMeter.prepare (lastSampleRate);
+    samplesSinceFigures = figuresInterval;
 
     {
         const juce::ScopedLock probeLock (trimLock);
@@ -162,6 +163,7 @@ void HalvexAudioProcessor::restartInRealTime() noexcept
 {
     chain.reset();
     outputMeter.prepare (lastSampleRate);
+    samplesSinceFigures = figuresInterval;
     trimRemeasure = true; // the timer measures again, silently, as after a preparation
 }
 
@@ -273,8 +275,17 @@ void HalvexAudioProcessor::pushParameters()
 {
     const auto readToken = presetManager.beginParameterRead();
 
-    // Most blocks change no station setting, which their raw values alone tell, far cheaper than
-    // making and comparing six records; what small host blocks save most on.
+    // Most blocks change no station setting, which no change of a parameter tells at once, and their
+    // raw values otherwise, far cheaper than making and comparing six records; what small host
+    // blocks save most on.
+    if (! stationChanges.isRaised() && stationValuesPushed.load (std::memory_order_acquire) &&
+        presetManager.wasReadWhole (readToken))
+    {
+        pushedApplyToken = readToken;
+        pushChainGlobals();
+        return;
+    }
+    stationChanges.lower();
     const auto values = cache.stationValues();
     if (stationValuesPushed.load (std::memory_order_acquire) &&
         std::memcmp (values.data(), pushedStationValues.data(), sizeof (values)) == 0 &&
@@ -298,6 +309,7 @@ void HalvexAudioProcessor::pushParameters()
     // A preset being applied right now: the rack keeps the settings of the last whole state.
     if (! presetManager.wasReadWhole (readToken))
     {
+        stationChanges.raise(); // what was read is not pushed: read again next block
         pushChainGlobals();
         return;
     }
@@ -435,7 +447,14 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     updateStationReadouts();
-    updateOutputReadouts();
+    // The figures that take logarithms are for the eye, which reads them at 30 Hz at most: every
+    // few milliseconds of audio is plenty, so small host blocks stop paying for them each time.
+    samplesSinceFigures += numSamples;
+    if (samplesSinceFigures >= figuresInterval)
+    {
+        samplesSinceFigures = 0;
+        publishMeterFigures();
+    }
 }
 
 void HalvexAudioProcessor::updateStationReadouts()
@@ -445,15 +464,17 @@ void HalvexAudioProcessor::updateStationReadouts()
     for (size_t station = 0; station < modules.size(); ++station)
     {
         stationGrDb[station].store (modules[station].grDb, relaxed);
-        stationCrestBackDb[station].store (chain.crestBackDb[station], relaxed);
         stationAutoStageDb[station].store (modules[station].autoStageDb, relaxed);
         stationAutoStageSettled[station].store (modules[station].stageSettled, relaxed);
     }
 }
 
-void HalvexAudioProcessor::updateOutputReadouts()
+void HalvexAudioProcessor::publishMeterFigures()
 {
     constexpr auto relaxed = std::memory_order_relaxed;
+    chain.refreshCrestBack();
+    for (size_t station = 0; station < stationCrestBackDb.size(); ++station)
+        stationCrestBackDb[station].store (chain.crestBackDb[station], relaxed);
     inputCrestDb.store (static_cast<float> (inputFollower.crestDb()), relaxed);
     outputCrestDb.store (static_cast<float> (outputFollower.crestDb()), relaxed);
 

@@ -11,6 +11,7 @@
 #include "engine/Chain.h"
 #include "engine/ProbeRing.h"
 #include "parameters/ParamCache.h"
+#include "parameters/ParameterChangeFlag.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -98,6 +99,8 @@ public:
     juce::AudioProcessorValueTreeState apvts;
     hx::presets::Manager presetManager;
     hx::ParamCache cache;
+    /** Raised by any change of the parameters the station records are made of. */
+    hx::ParameterChangeFlag stationChanges { apvts, hx::ParamCache::stationValueIds() };
     hx::Chain chain;
     /** Settings A and B to compare; the one not live travels with the state. */
     hx::SettingsSlots abSlots { apvts, presetManager };
@@ -223,7 +226,12 @@ private:
     static void recordChannelMean (hx::ProbeRing& ring, const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void pushChainGlobals();
     void updateStationReadouts();
-    void updateOutputReadouts();
+    /** The crest, loudness-range, peak and gain figures, with their logarithms. */
+    void publishMeterFigures();
+    static constexpr int figuresInterval = 256;
+    /** Samples since the figures were last published; the interval at preparation, so that the
+        first block publishes them. */
+    int samplesSinceFigures = figuresInterval;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvexAudioProcessor)
 };

@@ -12,6 +12,7 @@ namespace
 {
     constexpr double peakDecay = 0.99997;
     constexpr double leak = 0.99999;       // counts and maxima forget with a time constant of 100000 samples
+    const double logLeak = std::log (leak);
     constexpr double loudRelax = 2e-6;     // how fast the loudness extremes drift back to the current level
     constexpr double hotThreshold = 0.891; // about -1 dB below the ceiling
     constexpr double loudnessFloor = 1e-12; // mean squares at or under it take no part in the loudness range
@@ -211,6 +212,6 @@ OutputMeter::Figures OutputMeter::figures() const noexcept
 double OutputMeter::totalCount() const noexcept
 {
     // The sum of leak^k for k below the count.
-    return -std::expm1 (static_cast<double> (samplesCounted) * std::log (leak)) / (1.0 - leak);
+    return -std::expm1 (static_cast<double> (samplesCounted) * logLeak) / (1.0 - leak);
 }
 } // namespace hx

@@ -70,8 +70,9 @@ TEST (ChainMeasurement, BypassedStationsRecordWhatTheirNeighboursRecord)
 
 TEST (ChainMeasurement, AnEngagedStationRecordsItsOwnOutput)
 {
-    const MeasuredRack rack;
+    MeasuredRack rack;
     EXPECT_FALSE (rack.sameRecording (3, 2)) << "the saturator's tap holds what the saturator made";
+    rack.chain.refreshCrestBack();
     EXPECT_GT (rack.chain.crestBackDb[3], 1.0f) << "12 dB into tanh takes crest away";
     for (const auto station : { 0, 1, 2, 5 })
         EXPECT_EQ (rack.chain.crestBackDb[static_cast<size_t> (station)], 0.0f) << "bypassed station " << station;

@@ -1,7 +1,10 @@
 #include "parameters/ParamCache.h"
+#include "parameters/ParameterChangeFlag.h"
 #include "support/ParameterHost.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -138,3 +141,34 @@ TEST (ParamCache, UnboundCacheReadsZero)
     EXPECT_FALSE (cache.snapshot (0).bypass);
 }
 } // namespace
+
+// The audio thread skips reading the station values while the flag is down: every parameter those
+// values are read from must raise it when the host moves it, and the globals, read every block anyway,
+// need not.
+TEST (ParameterChangeFlag, EveryStationValueRaisesItAndTheGlobalsDoNot)
+{
+    ParameterHost host;
+    hx::ParamCache cache;
+    cache.bind (host.state);
+    hx::ParameterChangeFlag flag { host.state, hx::ParamCache::stationValueIds() };
+    EXPECT_TRUE (flag.isRaised()) << "nothing has been read yet";
+
+    const auto valuesBefore = cache.stationValues();
+    for (const auto& id : hx::ParamCache::stationValueIds())
+    {
+        flag.lower();
+        auto* parameter = host.state.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        const auto before = parameter->getValue();
+        parameter->setValueNotifyingHost (before < 0.5f ? 1.0f : 0.0f);
+        EXPECT_TRUE (flag.isRaised()) << id;
+        parameter->setValueNotifyingHost (before);
+    }
+    EXPECT_EQ (std::memcmp (valuesBefore.data(), cache.stationValues().data(), sizeof (valuesBefore)), 0)
+        << "the ids are the values' own, in their order";
+
+    flag.lower();
+    for (const auto* global : { "out_gain", "in_gain", "global_mix", "bypass" })
+        host.state.getParameter (global)->setValueNotifyingHost (0.9f);
+    EXPECT_FALSE (flag.isRaised());
+}
