@@ -30,11 +30,11 @@ public:
 private:
     void complexTransform() noexcept;
 
-    int size; // N
-    int half; // N/2, the complex transform's size
-    std::vector<int> reversed;                  // bit-reversal permutation of N/2 indices
-    std::vector<float> stageCos, stageSin;      // per stage of half-size h, at [h + j]: e^(-i pi j / h)
-    std::vector<float> splitCos, splitSin;      // e^(-2 pi i k / N), k = 0 .. N/4
-    std::vector<float> re, im;                  // the complex transform's data
+    int size;                              // N
+    int half;                              // N/2, the complex transform's size
+    std::vector<int> reversed;             // bit-reversal permutation of N/2 indices
+    std::vector<float> stageCos, stageSin; // per stage of half-size h, at [h + j]: e^(-i pi j / h)
+    std::vector<float> splitCos, splitSin; // cos and sin of 2 pi k / N, k = 0 .. N/2 - 1
+    std::vector<float> re, im;             // the complex transform's data
 };
 } // namespace hx

@@ -14,8 +14,12 @@ using hx::test::PrintTo;
 constexpr int width = 600, height = 200;
 constexpr float bottom = 160.0f;
 
-const TraceRaster::Style style { juce::Colour (0xff1a1914), juce::Colour (0xff7a5cc4).withAlpha (0.36f),
-                                 juce::Colour (0xffefe9dc).withAlpha (0.26f), juce::Colour (0xffefe9dc), 1.4f, 2.2f };
+const TraceRaster::Style style { juce::Colour (0xff1a1914),
+                                 juce::Colour (0xff7a5cc4).withAlpha (0.36f),
+                                 juce::Colour (0xffefe9dc).withAlpha (0.26f),
+                                 juce::Colour (0xffefe9dc),
+                                 1.4f,
+                                 2.2f };
 
 struct RasterCase
 {
@@ -34,7 +38,10 @@ float programme (double position)
 
 /** The same picture drawn as the well drew it before: the renderer's path fill and strokes with
     round joints and caps. */
-juce::Image drawnWithPaths (const TraceRaster::Points& xs, const TraceRaster::Points& dry, const TraceRaster::Points& probe, float scale)
+juce::Image drawnWithPaths (const TraceRaster::Points& xs,
+                            const TraceRaster::Points& dry,
+                            const TraceRaster::Points& probe,
+                            float scale)
 {
     const auto line = [&] (const TraceRaster::Points& ys)
     {
@@ -61,7 +68,8 @@ juce::Image drawnWithPaths (const TraceRaster::Points& xs, const TraceRaster::Po
     const auto stroke = [&] (const juce::Path& path, juce::Colour colour, float strokeWidth)
     {
         g.setColour (colour);
-        g.strokePath (path, juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (path,
+                      juce::PathStrokeType (strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     };
     stroke (line (dry), style.dry, style.dryWidth);
     stroke (line (probe), style.probe, style.probeWidth);

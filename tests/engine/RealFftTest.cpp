@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace
@@ -97,16 +97,20 @@ INSTANTIATE_TEST_SUITE_P (
         FftCase { "Nyquist16", 4, [] (int n, int) { return n % 2 == 0 ? 1.0 : -1.0; } },
         FftCase { "Noise32", 5, noise },
         FftCase { "CosineOnBin5Of64", 6, [] (int n, int size) { return std::cos (2.0 * pi * 5.0 * n / size); } },
-        FftCase { "SineBetweenBins256", 8, [] (int n, int size) { return std::sin (2.0 * pi * 17.3 * n / size + 0.4); } },
+        FftCase { "SineBetweenBins256",
+                  8,
+                  [] (int n, int size) { return std::sin (2.0 * pi * 17.3 * n / size + 0.4); } },
         FftCase { "Noise1024", 10, noise },
         FftCase { "TwoTonesAndNoise2048",
                   11,
                   [] (int n, int size)
                   {
-                      return 0.7 * std::sin (2.0 * pi * 41.25 * n / size) + 0.01 * std::cos (2.0 * pi * 700.0 * n / size) +
-                             1e-3 * noise (n, size);
+                      return 0.7 * std::sin (2.0 * pi * 41.25 * n / size) +
+                             0.01 * std::cos (2.0 * pi * 700.0 * n / size) + 1e-3 * noise (n, size);
                   } },
         FftCase { "Noise8192", 13, noise },
-        FftCase { "QuietSineBetweenBins8192", 13, [] (int n, int size) { return 1e-4 * std::sin (2.0 * pi * 1234.5 * n / size); } }),
+        FftCase { "QuietSineBetweenBins8192",
+                  13,
+                  [] (int n, int size) { return 1e-4 * std::sin (2.0 * pi * 1234.5 * n / size); } }),
     hx::test::caseName<FftCase>);
 } // namespace

@@ -70,7 +70,12 @@ void TraceRaster::render (bool traces, const Points& xs, const Points& dryYs, co
     if (firstRow >= endRow || ! image.isValid())
         return;
 
-    juce::Image::BitmapData pixels (image, 0, firstRow, image.getWidth(), endRow - firstRow, juce::Image::BitmapData::writeOnly);
+    juce::Image::BitmapData pixels (image,
+                                    0,
+                                    firstRow,
+                                    image.getWidth(),
+                                    endRow - firstRow,
+                                    juce::Image::BitmapData::writeOnly);
     if (traces)
         traceHeights (xs, probeYs);
     else
@@ -146,7 +151,8 @@ void TraceRaster::strokeExtents (const Points& xs, const Points& ys, float strok
             continue; // nothing between the two discs
         const auto length = std::sqrt (dx * dx + dy * dy);
         const auto slope = dy / dx;
-        const auto shiftX = radius * dy / length, shiftY = radius * dx / length; // the offset to the upper edge is (shiftX, -shiftY)
+        const auto shiftX = radius * dy / length,
+                   shiftY = radius * dx / length; // the offset to the upper edge is (shiftX, -shiftY)
 
         const auto [firstUpper, lastUpper] = samplesWithin (x0 + shiftX, x0 + dx + shiftX, samplesPerColumn, count);
         for (int i = firstUpper; i <= lastUpper; ++i)
@@ -232,8 +238,10 @@ void TraceRaster::clearWithArea (juce::Image::BitmapData& pixels, float bottom)
     for (int column = columns; --column >= 0;)
         if (fullFrom[static_cast<size_t> (column)] < fullTo[static_cast<size_t> (column)])
         {
-            startOrder[static_cast<size_t> (--startsAt[static_cast<size_t> (fullFrom[static_cast<size_t> (column)])])] = column;
-            endOrder[static_cast<size_t> (--endsAt[static_cast<size_t> (fullTo[static_cast<size_t> (column)])])] = column;
+            startOrder[static_cast<size_t> (--startsAt[static_cast<size_t> (fullFrom[static_cast<size_t> (column)])])] =
+                column;
+            endOrder[static_cast<size_t> (--endsAt[static_cast<size_t> (fullTo[static_cast<size_t> (column)])])] =
+                column;
         }
 
     auto* line = reinterpret_cast<juce::PixelRGB*> (rowPixels.data());

@@ -73,9 +73,9 @@ private:
     Style style;
     int firstRow = 0, endRow = 0; // the rows marked, in physical pixels
     std::vector<float> sampleTop, sampleBottom;
-    std::vector<int> fullFrom, fullTo;       // each column's rows the area covers whole
-    std::vector<int> startsAt, endsAt;       // per row, where its columns begin in the orders below
-    std::vector<int> startOrder, endOrder;   // columns by the row their whole area starts and ends at
-    std::vector<juce::uint8> rowPixels;      // the row being laid
+    std::vector<int> fullFrom, fullTo;     // each column's rows the area covers whole
+    std::vector<int> startsAt, endsAt;     // per row, where its columns begin in the orders below
+    std::vector<int> startOrder, endOrder; // columns by the row their whole area starts and ends at
+    std::vector<juce::uint8> rowPixels;    // the row being laid
 };
 } // namespace hx::bench
