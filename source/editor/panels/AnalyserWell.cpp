@@ -299,6 +299,7 @@ void AnalyserWell::paint (juce::Graphics& g)
         // One image pixel to one screen pixel; a translation that lands between pixels snaps to one.
         const juce::Graphics::ScopedSaveState state (g);
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
         g.drawImageTransformed (raster.getImage(), juce::AffineTransform::scale (1.0f / raster.getScale()));
     }
 
