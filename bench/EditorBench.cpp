@@ -9,8 +9,8 @@
 // analyser), one second of steady operation (the editor's 20 Hz refresh and the analyser well's and
 // EQ display's 30 Hz ticks, interleaved as their timers would fire, with the audio advancing between
 // them, and the repaints they ask for) as a share of one core, and the analyser well's tick on its own
-// (two spectra and three paths). No window is opened: a recorder in the editor's cached-image slot
-// collects the areas it invalidates, as a window's peer would, and each tick's areas are painted the
+// (two spectra and the two traces' paths). No window is opened: a recorder in the editor's cached-image
+// slot collects the areas it invalidates, as a window's peer would, and each tick's areas are painted the
 // way a peer paints them, the whole component tree clipped to the invalidated region.
 
 namespace
@@ -81,7 +81,7 @@ void steadySecond (benchmark::State& state)
 }
 
 /** The analyser well's own tick, as its timer pays for it 30 times a second: both spectra (a ring
-    copy and two transforms each) and the three traces, without the repaint it asks for. */
+    copy and two transforms each) and the two traces' paths, without the repaint it asks for. */
 void analyserWellTick (benchmark::State& state)
 {
     OpenBench bench;

@@ -47,14 +47,31 @@ namespace
 } // namespace
 
 Spectrum::Spectrum() :
-    windowLarge (static_cast<size_t> (largeSize), juce::dsp::WindowingFunction<float>::hann, false),
-    windowSmall (static_cast<size_t> (smallSize), juce::dsp::WindowingFunction<float>::hann, false),
-    bufLarge (2 * static_cast<size_t> (largeSize)), bufSmall (2 * static_cast<size_t> (smallSize)),
-    ringCopy (static_cast<size_t> (ProbeRing::size))
+    windowLarge (static_cast<size_t> (largeSize)), windowSmall (static_cast<size_t> (smallSize)),
+    input (static_cast<size_t> (largeSize)), magsLarge (static_cast<size_t> (largeSize / 2 + 1)),
+    magsSmall (static_cast<size_t> (smallSize / 2 + 1)), ringCopy (static_cast<size_t> (ProbeRing::size))
 {
+    // Hann, symmetric: 0.5 - 0.5 cos (2 pi i / (N - 1)), as JUCE's windowing function makes it.
+    for (auto* window : { &windowLarge, &windowSmall })
+    {
+        const auto last = static_cast<double> (window->size() - 1);
+        for (size_t i = 0; i < window->size(); ++i)
+            (*window)[i] = static_cast<float> (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / last));
+    }
+
     const auto decades = std::log10 (highestHz / lowestHz);
     for (int i = 0; i < numPoints; ++i)
         pointHz[static_cast<size_t> (i)] = lowestHz * std::pow (10.0, decades * i / (numPoints - 1));
+
+    for (int i = 0; i < numPoints; ++i)
+    {
+        const auto point = static_cast<size_t> (i);
+        const auto centre = pointHz[point];
+        pointLoHz[point] = i > 0 ? std::sqrt (pointHz[point - 1] * centre) : centre;
+        pointHiHz[point] = i < numPoints - 1 ? std::sqrt (centre * pointHz[point + 1]) : centre;
+        pointBlend[point] = smoothstep (std::log (centre / blendLowHz) / std::log (blendHighHz / blendLowHz));
+        pointTiltDb[point] = tiltDbPerOctave * std::log2 (centre / tiltPivotHz);
+    }
 
     reset();
 }
@@ -67,28 +84,38 @@ void Spectrum::reset() noexcept
 void Spectrum::analyse (const float* ring,
                         int ringSize,
                         int writeIndex,
-                        juce::dsp::FFT& fft,
-                        juce::dsp::WindowingFunction<float>& window,
-                        std::vector<float>& buffer) noexcept
+                        RealFft& fft,
+                        const std::vector<float>& window,
+                        std::vector<float>& magnitudes) noexcept
 {
     const auto size = fft.getSize();
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    auto* buffer = input.data();
 
     // The newest samples, oldest first and ending at the last transform slot; a ring shorter than the
-    // transform leaves its older part silent. The index is reduced modulo the ring size in 64 bits,
-    // which is the usual "& (size - 1)" for a power of two and stays in range for any other size or
-    // an out-of-range write index.
+    // transform leaves its older part silent. The first index is reduced modulo the ring size in 64
+    // bits, which is the usual "& (size - 1)" for a power of two and stays in range for any other size
+    // or an out-of-range write index; the rest follow it, wrapping at most once.
     const auto available = ring != nullptr && ringSize > 0 ? std::min (size, ringSize) : 0;
-    for (int i = 0; i < available; ++i)
+    const auto silent = size - available;
+    std::fill (buffer, buffer + silent, 0.0f);
+    if (available > 0)
     {
-        const auto position = static_cast<std::int64_t> (writeIndex) - available + i;
-        const auto index = ((position % ringSize) + ringSize) % ringSize;
-        const auto sample = ring[index];
-        buffer[static_cast<size_t> (size - available + i)] = std::isfinite (sample) ? sample : 0.0f;
+        const auto first = static_cast<std::int64_t> (writeIndex) - available;
+        const auto start = static_cast<int> (((first % ringSize) + ringSize) % ringSize);
+        const auto beforeWrap = std::min (available, ringSize - start);
+        const auto copy = [&] (int from, int to, int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto sample = ring[from + i];
+                buffer[to + i] = (std::isfinite (sample) ? sample : 0.0f) * window[static_cast<size_t> (to + i)];
+            }
+        };
+        copy (start, silent, beforeWrap);
+        copy (0, silent + beforeWrap, available - beforeWrap);
     }
 
-    window.multiplyWithWindowingTable (buffer.data(), static_cast<size_t> (size));
-    fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+    fft.magnitudes (buffer, magnitudes.data());
 }
 
 void Spectrum::push (const float* ring, int ringSize, int writeIndex, double sampleRate, double dtSeconds) noexcept
@@ -97,8 +124,8 @@ void Spectrum::push (const float* ring, int ringSize, int writeIndex, double sam
     const auto rise = 1.0 - std::exp (-dt / riseSeconds);
     const auto fallDb = fallDbPerSecond * dt;
 
-    analyse (ring, ringSize, writeIndex, fftLarge, windowLarge, bufLarge);
-    analyse (ring, ringSize, writeIndex, fftSmall, windowSmall, bufSmall);
+    analyse (ring, ringSize, writeIndex, fftLarge, windowLarge, magsLarge);
+    analyse (ring, ringSize, writeIndex, fftSmall, windowSmall, magsSmall);
 
     const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : fallbackRate;
     const auto binLarge = rate / largeSize;
@@ -108,16 +135,16 @@ void Spectrum::push (const float* ring, int ringSize, int writeIndex, double sam
     {
         const auto point = static_cast<size_t> (i);
         const auto centre = pointHz[point];
-        const auto lo = i > 0 ? std::sqrt (pointHz[point - 1] * centre) : centre;
-        const auto hi = i < numPoints - 1 ? std::sqrt (centre * pointHz[point + 1]) : centre;
+        const auto lo = pointLoHz[point];
+        const auto hi = pointHiHz[point];
 
-        const auto large = gather (bufLarge.data(), largeSize, lo, hi, centre, binLarge);
-        const auto small = gather (bufSmall.data(), smallSize, lo, hi, centre, binSmall);
-        const auto s = smoothstep (std::log (centre / blendLowHz) / std::log (blendHighHz / blendLowHz));
+        const auto s = pointBlend[point];
+        const auto large = gather (magsLarge.data(), largeSize, lo, hi, centre, binLarge);
+        const auto small = gather (magsSmall.data(), smallSize, lo, hi, centre, binSmall);
         const auto value = s * small + (1.0 - s) * large;
 
         auto level = value > 0.0 ? std::clamp (20.0 * std::log10 (value), double (floorDb), ceilingDb) : floorDb;
-        level += tiltDbPerOctave * std::log2 (centre / tiltPivotHz);
+        level += pointTiltDb[point];
 
         double smoothed = pointDb[point];
         if (level > smoothed)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "engine/ProbeRing.h"
+#include "engine/RealFft.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
 #include <array>
 #include <vector>
@@ -18,8 +19,9 @@ namespace hx
     bins. Points up to 300 Hz read the large transform, points from 1 kHz the small one, and a
     smoothstep blends the two in between.
 
-    Message thread only. Each push costs the two FFTs and allocates nothing: every buffer is made in
-    the constructor. Not copyable: it owns its transforms and buffers. */
+    Message thread only. Each push costs the two FFTs (real-input transforms, hx::RealFft) and
+    allocates nothing: every buffer, the windows and each point's band edges, blend and tilt are made
+    in the constructor. Not copyable: it owns its transforms and buffers. */
 class Spectrum
 {
 public:
@@ -71,20 +73,25 @@ private:
     static constexpr int largeSize = 1 << largeOrder;
     static constexpr int smallSize = 1 << smallOrder;
 
+    /** One transform's magnitudes (`fft.getSize()` / 2 + 1 of them, into `magnitudes`) of the newest
+        samples of a ring, windowed. */
     void analyse (const float* ring,
                   int ringSize,
                   int writeIndex,
-                  juce::dsp::FFT& fft,
-                  juce::dsp::WindowingFunction<float>& window,
-                  std::vector<float>& buffer) noexcept;
+                  RealFft& fft,
+                  const std::vector<float>& window,
+                  std::vector<float>& magnitudes) noexcept;
 
-    juce::dsp::FFT fftLarge { largeOrder };
-    juce::dsp::FFT fftSmall { smallOrder };
-    juce::dsp::WindowingFunction<float> windowLarge;
-    juce::dsp::WindowingFunction<float> windowSmall;
-    std::vector<float> bufLarge; // twice the transform size, as the real-only transform needs
-    std::vector<float> bufSmall;
-    std::vector<float> ringCopy; // a probe ring's window, copied once per push
+    RealFft fftLarge { largeOrder };
+    RealFft fftSmall { smallOrder };
+    std::vector<float> windowLarge, windowSmall; // Hann, symmetric (zero at both ends)
+    std::vector<float> input;                    // the windowed samples of the transform in hand
+    std::vector<float> magsLarge, magsSmall;     // half the transform size and one
+    std::vector<float> ringCopy;                 // a probe ring's window, copied once per push
+
+    // What each point reads, fixed by its frequency: its band's edges, the small transform's share
+    // and the tilt in dB.
+    std::array<double, numPoints> pointLoHz {}, pointHiHz {}, pointBlend {}, pointTiltDb {};
 
     JUCE_DECLARE_NON_COPYABLE (Spectrum)
 };

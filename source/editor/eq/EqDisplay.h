@@ -105,6 +105,17 @@ private:
     float onAlpha (int band) const;
 
     // Painting, in EqDisplayPaint.cpp.
+    /** The fill and the curve drawn at a pixel density, over their bounds (`origin` in physical pixels). */
+    struct CurveLayer
+    {
+        juce::Image image;
+        juce::Point<int> origin;
+        int build = -1;
+        float scale = 0.0f;
+        juce::Colour fill, curve;
+    };
+    const juce::Path& strokedOutline (float pixelScale);
+    const CurveLayer& curveLayer (float pixelScale, juce::Colour fillColour, juce::Colour curveColour);
     void paintMusicalBank (juce::Graphics& g) const;
     void paintNodes (juce::Graphics& g) const;
     void paintPartials (juce::Graphics& g, int band) const;
@@ -129,6 +140,7 @@ private:
     juce::Path strokedCurve; // the curve's outline, as drawn at strokedScale pixels per unit
     int strokedBuild = -1;
     float strokedScale = 0.0f;
+    CurveLayer shownCurveLayer;
     EqParameterSet parameters;
     hx::EmphasisEq eq;
     hx::EqParams shownParams {};

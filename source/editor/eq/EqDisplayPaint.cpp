@@ -105,15 +105,40 @@ void EqDisplay::paint (juce::Graphics& g)
         paintMusicalBank (g);
 
     const auto emphasisAlpha = getParam (stationParamId ("_emph_on")) > 0.5f ? 1.0f : 0.4f;
-    g.setColour (accent.withAlpha (0.13f * emphasisAlpha));
-    g.fillPath (fillPath);
-
-    if (const auto detailBand = dragBand >= 0 ? dragBand : hoverBand; isInUse (detailBand))
-        paintHoverDetail (g, detailBand);
-
-    // The curve's outline is the same for every paint until the curve or the pixel density changes;
-    // building it is most of what drawing it costs (a joint per pixel column).
+    const auto fillColour = accent.withAlpha (0.13f * emphasisAlpha);
+    const auto curveColour = accent.withAlpha (emphasisAlpha);
     const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (const auto detailBand = dragBand >= 0 ? dragBand : hoverBand; isInUse (detailBand))
+    {
+        // Under the pointer the band's own response goes between the fill and the curve.
+        g.setColour (fillColour);
+        g.fillPath (fillPath);
+        paintHoverDetail (g, detailBand);
+        g.setColour (curveColour);
+        g.fillPath (strokedOutline (pixelScale));
+    }
+    else
+    {
+        // The fill and the curve change only with the settings, and the well repaints under them
+        // thirty times a second: an image of the two, over their bounds only, blends faster than
+        // the renderer fills their outlines.
+        const auto& layer = curveLayer (pixelScale, fillColour, curveColour);
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (layer.image,
+                                juce::AffineTransform::translation (layer.origin.toFloat()).scaled (1.0f / pixelScale));
+    }
+
+    paintNodes (g);
+    // Last, so that no curve or node covers what they say.
+    paintDetailBoxes (g);
+}
+
+const juce::Path& EqDisplay::strokedOutline (float pixelScale)
+{
+    // The same for every paint until the curve or the pixel density changes; building it is most of
+    // what stroking costs (a joint per pixel column).
     if (strokedBuild != curveBuilds || strokedScale != pixelScale)
     {
         strokedCurve.clear();
@@ -122,12 +147,38 @@ void EqDisplay::paint (juce::Graphics& g)
         strokedBuild = curveBuilds;
         strokedScale = pixelScale;
     }
-    g.setColour (accent.withAlpha (emphasisAlpha));
-    g.fillPath (strokedCurve);
+    return strokedCurve;
+}
 
-    paintNodes (g);
-    // Last, so that no curve or node covers what they say.
-    paintDetailBoxes (g);
+const EqDisplay::CurveLayer& EqDisplay::curveLayer (float pixelScale, juce::Colour fillColour, juce::Colour curveColour)
+{
+    auto& layer = shownCurveLayer;
+    if (layer.build == curveBuilds && layer.scale == pixelScale && layer.fill == fillColour &&
+        layer.curve == curveColour && layer.image.isValid())
+        return layer;
+
+    const auto& outline = strokedOutline (pixelScale);
+    const auto bounds = fillPath.getBounds()
+                            .getUnion (outline.getBounds())
+                            .transformedBy (juce::AffineTransform::scale (pixelScale))
+                            .getSmallestIntegerContainer()
+                            .expanded (1);
+    layer.origin = bounds.getPosition();
+    layer.image =
+        juce::Image (juce::Image::ARGB, std::max (bounds.getWidth(), 1), std::max (bounds.getHeight(), 1), true);
+    {
+        juce::Graphics lg (layer.image);
+        lg.addTransform (juce::AffineTransform::scale (pixelScale).translated (-layer.origin.toFloat()));
+        lg.setColour (fillColour);
+        lg.fillPath (fillPath);
+        lg.setColour (curveColour);
+        lg.fillPath (outline);
+    }
+    layer.build = curveBuilds;
+    layer.scale = pixelScale;
+    layer.fill = fillColour;
+    layer.curve = curveColour;
+    return layer;
 }
 
 void EqDisplay::paintMusicalBank (juce::Graphics& g) const
@@ -349,5 +400,10 @@ void EqDisplay::paintLegend (juce::Graphics& g) const
     g.setColour (kLegendPlate);
     const auto left = 2;
     g.fillRect (left - legendPadding, getHeight() - 15, std::min (width, 520) + 2 * legendPadding, 14);
-    hx::bench::text (g, legend, { left, getHeight() - 15, 520, 14 }, kDim, captionFont(), juce::Justification::centredLeft);
+    hx::bench::text (g,
+                     legend,
+                     { left, getHeight() - 15, 520, 14 },
+                     kDim,
+                     captionFont(),
+                     juce::Justification::centredLeft);
 }

@@ -189,19 +189,13 @@ void AnalyserWell::traceYs (const hx::Spectrum& spectrum, TraceYs& ys) const
         ys[i] = dbToY (spectrum.pointDb[i]);
 }
 
-void AnalyserWell::buildPath (const TraceYs& ys, juce::Path& path, bool closed) const
+void AnalyserWell::buildPath (const TraceYs& ys, juce::Path& path) const
 {
     path.clear();
-    path.preallocateSpace (3 * hx::Spectrum::numPoints + 8);
+    path.preallocateSpace (3 * hx::Spectrum::numPoints);
     path.startNewSubPath (pointX[0], ys[0]);
     for (size_t i = 1; i < ys.size(); ++i)
         path.lineTo (pointX[i], ys[i]);
-    if (! closed)
-        return;
-    const auto bottom = static_cast<float> (traceBottom());
-    path.lineTo (static_cast<float> (getWidth()), bottom);
-    path.lineTo (0.0f, bottom);
-    path.closeSubPath();
 }
 
 void AnalyserWell::timerCallback()
@@ -223,9 +217,8 @@ void AnalyserWell::tickAt (double nowSeconds)
     std::swap (probeYs, shownProbeYs);
     traceYs (drySpectrum, dryYs);
     traceYs (probeSpectrum, probeYs);
-    buildPath (dryYs, dryPath, false);
-    buildPath (probeYs, probePath, false);
-    buildPath (probeYs, probeFill, true);
+    buildPath (dryYs, dryPath);
+    buildPath (probeYs, probePath);
     repaintMovedTraces();
 
     const auto crest = crestAtProbe();
@@ -246,6 +239,7 @@ void AnalyserWell::repaintMovedTraces()
                                  : 0.0f;
     tracesShown = true;
     const auto y = static_cast<int> (std::floor (top)) - traceMargin;
+    raster.markRows (static_cast<float> (y), static_cast<float> (traceBottomY + traceMargin));
     repaint (0, y, getWidth(), traceBottomY + traceMargin - y);
 }
 
@@ -296,14 +290,18 @@ void AnalyserWell::paint (juce::Graphics& g)
 {
     const auto& p = pal();
     const auto w = getWidth();
-    g.fillAll (p.well);
-
-    g.setColour (hueFor (station).withAlpha (0.36f));
-    g.fillPath (probeFill);
-    g.setColour (p.light.withAlpha (0.26f));
-    g.strokePath (dryPath, juce::PathStrokeType (1.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (p.light);
-    g.strokePath (probePath, juce::PathStrokeType (2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    raster.prepare (w,
+                    getHeight(),
+                    g.getInternalContext().getPhysicalPixelScaleFactor(),
+                    { p.well, hueFor (station).withAlpha (0.36f), p.light.withAlpha (0.26f), p.light, 1.4f, 2.2f });
+    raster.render (! dryPath.isEmpty(), pointX, dryYs, probeYs, static_cast<float> (traceBottom()));
+    {
+        // One image pixel to one screen pixel; a translation that lands between pixels snaps to one.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
+        g.drawImageTransformed (raster.getImage(), juce::AffineTransform::scale (1.0f / raster.getScale()));
+    }
 
     if (display.getSelectedBand() < 0)
         bandPanel.paintEmptyHint (g, { 10, bandPanel.getY(), w - 20, bandPanel.getHeight() }, p.light);

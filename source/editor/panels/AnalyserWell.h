@@ -3,6 +3,7 @@
 #include "../eq/BandPanel.h"
 #include "../eq/EqDisplay.h"
 #include "../widgets/Chip.h"
+#include "TraceRaster.h"
 #include "engine/Spectrum.h"
 #include "plugin/HalvexAudioProcessor.h"
 
@@ -19,9 +20,11 @@ namespace hx::bench
     (its chrome, hidden in the EMPHASIS view, where the emphasis row carries them).
 
     Polls the processor 30 times a second: each tick runs the two spectra (two FFTs each, nothing
-    allocated) and rebuilds three 512-point paths from x positions laid out once per size, then
-    repaints where the traces were and are (nothing when they stand still, as in silence) and the
-    crest figure when it reads differently. Rings, order and
+    allocated) and rebuilds the two traces' 512-point paths from x positions laid out once per size,
+    then repaints where the traces were and are (nothing when they stand still, as in silence) and the
+    crest figure when it reads differently. The floor and the traces are drawn into an image at the
+    screen's density (TraceRaster), only the rows a tick moved, and blitted; the captions and labels
+    are drawn over it. Rings, order and
     crest figures are read without locks while the audio thread writes them; a block-old or torn window
     only shows as such for a tick. Message thread only. */
 class AnalyserWell : public juce::Component, public juce::Timer
@@ -77,7 +80,7 @@ private:
     using TraceYs = std::array<float, hx::Spectrum::numPoints>;
 
     void traceYs (const hx::Spectrum& spectrum, TraceYs& ys) const;
-    void buildPath (const TraceYs& ys, juce::Path& path, bool closed) const;
+    void buildPath (const TraceYs& ys, juce::Path& path) const;
     /** Repaints where the traces are and were, when they moved. */
     void repaintMovedTraces();
     void deleteSelectedBand();
@@ -91,7 +94,8 @@ private:
     std::unique_ptr<Chip> engageChip, musicalChip;
     bool chromeVisible = true;
     hx::Spectrum drySpectrum, probeSpectrum;
-    juce::Path dryPath, probePath, probeFill;
+    juce::Path dryPath, probePath;
+    TraceRaster raster;
     std::array<float, hx::Spectrum::numPoints> pointX {}; // each spectrum point's x, for the current width
     int traceBottomY = 0;
     TraceYs dryYs {}, probeYs {};
