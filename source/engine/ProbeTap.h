@@ -60,20 +60,6 @@ public:
         that it cannot lodge in the filter states. */
     void push (const float* samples, int count) noexcept;
 
-    /** Feeds tap k its own `count` samples from samples[k], for k below numTaps, with the very result
-        of one push per tap. The taps' filters are independent, so running two side by side lets the
-        processor overlap the recursions that a single tap has to wait for. The taps share one factor. */
-    static void pushEach (ProbeTap* const* taps, const float* const* samples, int numTaps, int count) noexcept;
-
-    /** True when this tap, fed the samples that `other` is fed, records exactly what `other` records:
-        the same design and, bit for bit, the same filter and decimator state. */
-    bool recordsLike (const ProbeTap& other) const noexcept;
-
-    /** Catches up with `leader`, which matched this tap (recordsLike) and has just recorded `count`
-        ring samples from the very samples this tap would have been fed: takes its state and records
-        the same samples, exactly what feeding this tap would have done. */
-    void recordAlong (const ProbeTap& leader, int count) noexcept;
-
     /** True when the filter states and the decimator's sum are positive zeros: fed silence, the tap
         records silence and its filters stay as they are. */
     bool holdsSilence() const noexcept;

@@ -423,6 +423,8 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         loudness->inputTap.push (buffer, numChannels);
     }
 
+    // Probes 1..6 are the stations' taps; any other reads a ring the processor writes itself.
+    chain.listenAt (probeBeingRead.load (std::memory_order_relaxed) - 1);
     chain.process (buffer);
 
     if (numChannels > 0)

@@ -139,6 +139,13 @@ public:
             return inputRing;
         return probe <= hx::numStations ? chain.taps[static_cast<size_t> (probe - 1)].ring : outputRing;
     }
+    /** The editor's analyser names the listening point it reads (numbered as for probeRing), and
+        stops when it closes: only a station's tap that is read runs (hx::Chain::listenAt), from the
+        next block on. Any thread. */
+    void readProbe (int probe) noexcept { probeBeingRead.store (probe, std::memory_order_relaxed); }
+    /** The reader of `probe` closed; a reader that has named another probe since keeps it. */
+    void stopReadingProbe (int probe) noexcept { probeBeingRead.compare_exchange_strong (probe, noProbe); }
+    static constexpr int noProbe = -1;
     std::array<std::atomic<float>, hx::numStations> stationGrDb {};
     std::array<std::atomic<float>, hx::numStations> stationCrestBackDb {};
     std::array<std::atomic<float>, hx::numStations> stationAutoStageDb {};
@@ -188,6 +195,8 @@ private:
     std::atomic<bool> lastBlockOffline { false };
     /** A preparation left the start of the pass to the next block. */
     std::atomic<bool> startPending { false };
+    /** Set by the editor, read by the audio thread at each block. */
+    std::atomic<int> probeBeingRead { noProbe };
     static constexpr std::int64_t unknownPosition = -1;
     /** Audio thread: the timeline position where the last offline block ended, when the host told it. */
     std::int64_t offlineNextPosition = unknownPosition;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -209,5 +212,51 @@ TEST (Processor, IdentityAndPrograms)
     EXPECT_EQ (processor.getBypassParameter(), processor.apvts.getParameter ("bypass"));
     EXPECT_EQ (processor.inputPeakDb.load(), -100.0f);
     EXPECT_TRUE (processor.autoGainMatched.load());
+}
+} // namespace
+
+namespace
+{
+// The analyser's taps only record: whichever the editor reads, and when it changes its mind mid-stream,
+// the output and the readouts are bit for bit those of a processor that nobody reads.
+TEST (Processor, WhatTheAnalyserReadsNeverChangesTheOutput)
+{
+    PreparedProcessor unread, read;
+    for (auto* p : { &unread, &read })
+    {
+        for (const auto& desc : hx::moduleDescs())
+            p->set (juce::String (desc.prefix) + "_bypass", 0.0f);
+        p->set ("sat_drive", 12.0f);
+        p->processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    juce::Random random { 5 };
+    for (int block = 0; block < 48; ++block)
+    {
+        if (block % 3 == 0)
+            read.processor.readProbe ((block / 3) % 9 - 1); // none, the input, each station, the output
+        if (block % 16 == 15)
+            read.processor.stopReadingProbe ((block / 3) % 9 - 1);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = 0.7f * (2.0f * random.nextFloat() - 1.0f);
+                unread.buffer.setSample (channel, i, sample);
+                read.buffer.setSample (channel, i, sample);
+            }
+        unread.processor.processBlock (unread.buffer, unread.midi);
+        read.processor.processBlock (read.buffer, read.midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (read.buffer.getSample (channel, i)),
+                           std::bit_cast<std::uint32_t> (unread.buffer.getSample (channel, i)))
+                    << "block " << block << ", channel " << channel << ", sample " << i;
+        for (size_t station = 0; station < hx::numStations; ++station)
+            ASSERT_EQ (read.processor.stationCrestBackDb[station].load(), unread.processor.stationCrestBackDb[station].load())
+                << "block " << block << ", station " << station;
+        ASSERT_EQ (read.processor.outputCrestDb.load(), unread.processor.outputCrestDb.load()) << "block " << block;
+    }
 }
 } // namespace
