@@ -260,3 +260,47 @@ TEST (Processor, WhatTheAnalyserReadsNeverChangesTheOutput)
     }
 }
 } // namespace
+
+namespace
+{
+// Each of the analyser's rings records only while the analyser reads it, and one read again starts
+// clear: the input for the dry trace whenever it is open, a station's tap or the output as it listens.
+TEST (Processor, TheAnalyserRingsRecordOnlyWhileRead)
+{
+    PreparedProcessor p;
+    const auto written = [&p] (int probe) { return p.processor.probeRing (probe).writeIndex(); };
+    constexpr int output = hx::numStations + 1;
+
+    p.runBlock (0.5f);
+    for (int probe = 0; probe <= output; ++probe)
+        EXPECT_EQ (written (probe), 0) << "nothing open, probe " << probe;
+
+    p.processor.readProbe (4);
+    p.runBlock (0.5f);
+    p.runBlock (0.5f);
+    EXPECT_EQ (written (0), 2 * blockSize);
+    EXPECT_EQ (written (4), 2 * blockSize);
+    EXPECT_EQ (written (output), 0);
+
+    p.processor.readProbe (output);
+    p.runBlock (0.5f);
+    EXPECT_EQ (written (0), 3 * blockSize);
+    EXPECT_EQ (written (4), 2 * blockSize) << "the saturation's tap is no longer read";
+    EXPECT_EQ (written (output), blockSize);
+
+    p.processor.stopReadingProbe (output);
+    p.runBlock (0.5f);
+    EXPECT_EQ (written (0), 3 * blockSize);
+    EXPECT_EQ (written (output), blockSize);
+
+    p.processor.readProbe (output);
+    p.runBlock (0.0f);
+    EXPECT_EQ (written (0), blockSize) << "the input ring starts clear";
+    EXPECT_EQ (written (output), blockSize);
+    // The block just written is silence in and the rack's tail out; nothing before it is left.
+    for (int i = 0; i < hx::ProbeRing::size; ++i)
+        ASSERT_EQ (p.processor.inputRing.sampleAt (i), 0.0f) << "slot " << i;
+    for (int i = blockSize; i < hx::ProbeRing::size; ++i)
+        ASSERT_EQ (p.processor.outputRing.sampleAt (i), 0.0f) << "slot " << i;
+}
+} // namespace
