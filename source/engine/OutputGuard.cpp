@@ -41,20 +41,23 @@ void OutputGuard::reset() noexcept
 
 int OutputGuard::firstOverOrNonFinite (const float* const* channels, int numChannels, int numSamples) noexcept
 {
-    // Eight samples at a time without a branch, which the compiler puts in vectors; the group that
-    // holds one is then looked through sample by sample.
+    // Channel by channel, eight samples at a time without a branch, which the compiler puts in
+    // vectors; from the earliest group that holds one, sample by sample over both channels.
     constexpr int group = 8;
-    auto start = 0;
-    for (; start + group <= numSamples; start += group)
-    {
-        auto allUnder = true;
-        for (int c = 0; c < numChannels; ++c)
+    auto searchFrom = numSamples - numSamples % group;
+    for (int c = 0; c < numChannels; ++c)
+        for (int start = 0; start < searchFrom; start += group)
+        {
+            auto allUnder = true;
             for (int i = start; i < start + group; ++i)
                 allUnder &= std::abs (channels[c][i]) <= bound; // false for NaN and infinities too
-        if (! allUnder)
-            break;
-    }
-    for (int i = start; i < numSamples; ++i)
+            if (! allUnder)
+            {
+                searchFrom = start;
+                break;
+            }
+        }
+    for (int i = searchFrom; i < numSamples; ++i)
         for (int c = 0; c < numChannels; ++c)
             if (! (std::abs (channels[c][i]) <= bound))
                 return i;
