@@ -35,12 +35,12 @@ namespace hx
     in at the limiter's default lookahead; in the Live class it adds 1 ms).
 
     Silence costs next to nothing once the rack has come to rest. A block of silence that finds every
-    running state of the oversampling, the whole-rack pairs, the heard stations, the tap being
-    read, the alignment delay and the output ceiling at rest (positive zeros, unity in the limiters' windows, no
-    glide or crossfade under way) and leaves them so, with silence coming out, proves that the next
-    block of silence of the same length would do exactly the same again; from then on each such block
-    skips that work and only moves on what time moves: delay and window positions, the read tap's ring,
-    the crest followers (fed their zeros as before). The dry path, the automatic gain, the mix and the
+    running state of the oversampling, the whole-rack pairs, the heard stations, the tap being read,
+    the alignment delay and the output ceiling at rest (positive zeros, unity in the limiters'
+    windows, no glide or crossfade under way) and leaves them so, with silence coming out, proves that
+    the next block of silence of the same length would do exactly the same again; from then on each
+    such block skips that work and only moves on what time moves: delay and window positions, the read
+    tap's ring, the crest followers (fed their zeros as before). The dry path, the automatic gain, the mix and the
     output guard run as always. Any new setting, order or preparation wakes the rack.
 
     process runs on the audio thread and never allocates; prepare, setOsFactor and setLatencyClass
@@ -206,6 +206,7 @@ private:
         place before's where a station handed its input on untouched. */
     std::array<const float*, numStations + 1> placeRead {};
     float outputGainNow = 1.0f, inputGainNow = 1.0f;
+    /** The station whose tap records (listenAt), or −1. */
     int listened = -1;
     /** The slice length at which silence is skipped; 0 while the rack is awake. */
     int restingLength = 0;

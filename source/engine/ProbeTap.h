@@ -9,7 +9,8 @@ namespace hx
 /** The analyser's recorder after one station: takes the station's output at the oversampled rate,
     band-limits it with a sixth-order Butterworth low-pass at 0.42 of the base rate, decimates it by
     the oversampling factor and writes the result into a ring at the base (host) rate, which the
-    editor's analyser reads on its own timer.
+    editor's analyser reads on its own timer. The chain runs only the tap the analyser reads
+    (Chain::listenAt).
 
     Cost: three biquads per oversampled sample; at 1x the samples go to the ring untouched. The
     trade-off is in the cut-off: at 0.42 of the base rate the trace reaches about 20 kHz, but the
