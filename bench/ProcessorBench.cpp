@@ -49,6 +49,9 @@ struct Case
     double sampleRate = 48000.0;
     int blockSize = 512;
     bool silent = false; // digital silence from the first block in place of the programme
+    /** The listening point an open editor's analyser reads (as for probeRing); none by default, as
+        for most instances in a session, whose editors are closed. */
+    int probe = HalvexAudioProcessor::noProbe;
 };
 
 constexpr double warmUpSeconds = 2.0;
@@ -163,6 +166,7 @@ void processorCase (benchmark::State& state, const Case& rack)
         }
     setPlain (processor, "os_factor", static_cast<float> (rack.osChoice));
     setPlain (processor, "latency_class", static_cast<float> (rack.latencyClass));
+    processor.readProbe (rack.probe);
 
     Session session (processor, rack.sampleRate, rack.blockSize, rack.silent);
     for (auto _ : state)
@@ -238,6 +242,9 @@ std::vector<Case> cases()
     // A silent track, as many in a session are: the rack at rest after the warm-up.
     list.push_back ({ "defaultRack/silence", {}, os4x, normal, 48000.0, 512, true });
     list.push_back ({ "noStation/4x", alone (-1) });
+    // The editor open, its analyser listening after the saturation: the input ring and one tap record.
+    list.push_back ({ "defaultRack/analyserOpen", {}, os4x, normal, 48000.0, 512, false, 4 });
+    list.push_back ({ "noStation/4x/analyserOpen", alone (-1), os4x, normal, 48000.0, 512, false, 4 });
     for (int station = 0; station < 6; ++station)
         list.push_back ({ std::string ("alone/") + stationPrefixes[station] + "/4x", alone (station) });
     for (const auto blockSize : { 16, 64, 512, 4096 })

@@ -549,8 +549,6 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
 {
     std::array<CrestFollower*, 2 * numStations> followers {};
     std::array<const float*, 2 * numStations> followed {};
-    std::array<ProbeTap*, 2 * numStations> stationTaps {};
-    std::array<const float*, 2 * numStations> tapped {};
     for (int place = 0; place < numPlaces; ++place)
     {
         const auto j = static_cast<size_t> (stations[place]);
@@ -559,12 +557,10 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
         followed[2 * k] = placeRead[k];
         followers[2 * k + 1] = &crestOut[j];
         followed[2 * k + 1] = placeRead[k + 1];
-        stationTaps[k] = &taps[j];
-        tapped[k] = placeRead[k + 1];
     }
 
-    // Followers and taps that would only repeat another's work copy its result: bit for bit what
-    // their own work would give.
+    // Followers that would only repeat another's work copy its result: bit for bit what their own
+    // work would give.
     std::array<int, 2 * numStations> leaderOf {};
     std::array<CrestFollower*, 2 * numStations> runFollowers {};
     std::array<const float*, 2 * numStations> runFollowed {};
@@ -594,38 +590,21 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
     for (int place = 0; place < numPlaces; ++place)
         crestMoved |= 1u << stations[place];
 
-    // A tap can copy only what its ring can take in one go.
-    const auto canFollow = numSamples < ProbeRing::size;
-    findLeaders (numPlaces,
-                 leaderOf,
-                 [&] (int k, int m)
-                 {
-                     return canFollow &&
-                            stationTaps[static_cast<size_t> (k)]->recordsLike (*stationTaps[static_cast<size_t> (m)]) &&
-                            sameStream (tapped[static_cast<size_t> (k)], tapped[static_cast<size_t> (m)], numSamples);
-                 });
-    std::array<ProbeTap*, 2 * numStations> runTaps {};
-    std::array<const float*, 2 * numStations> runTapped {};
-    std::array<int, 2 * numStations> writeBefore {};
-    numRun = 0;
-    for (int k = 0; k < numPlaces; ++k)
-    {
-        writeBefore[static_cast<size_t> (k)] = stationTaps[static_cast<size_t> (k)]->ring.writeIndex();
-        if (leaderOf[static_cast<size_t> (k)] < 0)
-        {
-            runTaps[static_cast<size_t> (numRun)] = stationTaps[static_cast<size_t> (k)];
-            runTapped[static_cast<size_t> (numRun++)] = tapped[static_cast<size_t> (k)];
-        }
-    }
-    ProbeTap::pushEach (runTaps.data(), runTapped.data(), numRun, numSamples);
-    for (int k = 0; k < numPlaces; ++k)
-        if (const auto leader = static_cast<size_t> (leaderOf[static_cast<size_t> (k)]);
-            leaderOf[static_cast<size_t> (k)] >= 0)
-        {
-            const auto& source = *stationTaps[leader];
-            const auto written = (source.ring.writeIndex() - writeBefore[leader]) & ProbeRing::mask;
-            stationTaps[static_cast<size_t> (k)]->recordAlong (source, written);
-        }
+    // Only the tap the analyser reads records; nothing else reads the taps.
+    for (int place = 0; place < numPlaces; ++place)
+        if (stations[place] == listened)
+            taps[static_cast<size_t> (listened)].push (placeRead[static_cast<size_t> (place) + 1], numSamples);
+}
+
+void Chain::listenAt (int station) noexcept
+{
+    const auto wanted = station >= 0 && station < numStations ? station : -1;
+    if (wanted == listened)
+        return;
+    listened = wanted;
+    // What the tap recorded when it was last read is long stale: it starts as a new one.
+    if (listened >= 0)
+        taps[static_cast<size_t> (listened)].reset();
 }
 
 void Chain::refreshCrestBack() noexcept
@@ -882,7 +861,8 @@ bool Chain::restsInSilence (int numChannels, int numSamples) const noexcept
         if (station < 0 || station >= numStations)
             continue;
         const auto j = static_cast<size_t> (station);
-        if (heard[j] || ! modules[j].restsInSilence (numChannels, oversampledLength) || ! taps[j].holdsSilence())
+        if (heard[j] || ! modules[j].restsInSilence (numChannels, oversampledLength) ||
+            (station == listened && ! taps[j].holdsSilence()))
             return false;
         heard[j] = true;
         ++numPlaces;
@@ -915,7 +895,8 @@ void Chain::passSilence (int numChannels, int numSamples) noexcept
             continue;
         const auto j = static_cast<size_t> (station);
         modules[j].passSilence (numChannels, oversampledLength);
-        taps[j].passSilence (oversampledLength);
+        if (station == listened)
+            taps[j].passSilence (oversampledLength);
         // A follower at zero stays there; one still decaying takes its zeros, as measureStations feeds them.
         for (auto* follower : { &crestIn[j], &crestOut[j] })
             if (! isSilent (follower->peak) || ! isSilent (follower->meanSquare))

@@ -36,12 +36,12 @@ namespace hx
     in at the limiter's default lookahead; in the Live class it adds 1 ms).
 
     Silence costs next to nothing once the rack has come to rest. A block of silence that finds every
-    running state of the oversampling, the whole-rack pairs, the heard stations, the taps, the
-    alignment delay and the output ceiling at rest (positive zeros, unity in the limiters' windows, no
-    glide or crossfade under way) and leaves them so, with silence coming out, proves that the next
-    block of silence of the same length would do exactly the same again; from then on each such block
-    skips that work and only moves on what time moves: delay and window positions, the taps' rings,
-    the crest followers (fed their zeros as before). The dry path, the automatic gain, the mix and the
+    running state of the oversampling, the whole-rack pairs, the heard stations, the tap being read,
+    the alignment delay and the output ceiling at rest (positive zeros, unity in the limiters'
+    windows, no glide or crossfade under way) and leaves them so, with silence coming out, proves that
+    the next block of silence of the same length would do exactly the same again; from then on each
+    such block skips that work and only moves on what time moves: delay and window positions, the read
+    tap's ring, the crest followers (fed their zeros as before). The dry path, the automatic gain, the mix and the
     output guard run as always. Any new setting, order or preparation wakes the rack.
 
     process runs on the audio thread and never allocates; prepare, setOsFactor and setLatencyClass
@@ -112,7 +112,16 @@ public:
     /** Brings crestBackDb up to date for every station measured since the last call: the logarithms
         it takes are a readout's business, not every block's. */
     void refreshCrestBack() noexcept;
+    /** The analyser's recorders after each station; only the one listenAt names records. */
     std::array<ProbeTap, numStations> taps;
+    /** Names the station (0..5) whose tap the analyser reads, or none (any other value): only that
+        tap runs, since nothing else reads the taps, and the frame pays for none while no analyser is
+        open. A tap that starts being read again starts afresh (reset: its ring cleared, its filters
+        at rest), so that it never shows what it recorded the last time. Audio thread, between
+        blocks; allocates nothing (the clearing is a pass over the ring). */
+    void listenAt (int station) noexcept;
+    /** The station whose tap records, or −1. */
+    int listenedStation() const noexcept { return listened; }
     /** Its trim hand-over is written by the processor once per block. */
     AutoGain autoGain;
     /** Off, every block of silence runs in full: for comparing the two. */
@@ -178,7 +187,7 @@ private:
     };
 
     /** The crest and tap work of the heard set, done after its stations have run, on copies of channel 0
-        between them, so that the twelve followers and six taps run side by side. */
+        between them, so that the twelve followers run side by side. */
     void measureStations (const int* stations, int numPlaces, int numSamples) noexcept;
 
     int requestedOsFactor = 4;
@@ -204,6 +213,8 @@ private:
     std::array<const float*, numStations + 1> placeRead {};
     float outputGainNow = 1.0f, inputGainNow = 1.0f;
     RememberedPowerOfTen inputGain, outputGain, ceilingGain;
+    /** The station whose tap records (listenAt), or −1. */
+    int listened = -1;
     /** The slice length at which silence is skipped; 0 while the rack is awake. */
     int restingLength = 0;
     /** The last slice was silence that left the rack at rest, at this length; 0 otherwise. */

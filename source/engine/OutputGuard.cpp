@@ -27,6 +27,8 @@ void OutputGuard::prepare (double sampleRate) noexcept
     holdSamples = std::max (1, static_cast<int> (std::lround (holdSeconds * sampleRate)));
     releaseCoefficient = std::exp (-1.0 / (releaseSeconds * sampleRate));
     dcCoefficient = 1.0 - std::exp (-2.0 * std::numbers::pi * dcCornerHz / sampleRate);
+    for (size_t n = 0; n < dcRetention.size(); ++n)
+        dcRetention[n] = std::pow (1.0 - dcCoefficient, static_cast<double> (n));
     reset();
 }
 
@@ -35,6 +37,60 @@ void OutputGuard::reset() noexcept
     gain = 1.0;
     holdLeft = 0;
     dc.fill (0.0);
+}
+
+int OutputGuard::firstOverOrNonFinite (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // Channel by channel, eight samples at a time without a branch, which the compiler puts in
+    // vectors; from the earliest group that holds one, sample by sample over both channels.
+    constexpr int group = 8;
+    auto searchFrom = numSamples - numSamples % group;
+    for (int c = 0; c < numChannels; ++c)
+        for (int start = 0; start < searchFrom; start += group)
+        {
+            auto allUnder = true;
+            for (int i = start; i < start + group; ++i)
+                allUnder &= std::abs (channels[c][i]) <= bound; // false for NaN and infinities too
+            if (! allUnder)
+            {
+                searchFrom = start;
+                break;
+            }
+        }
+    for (int i = searchFrom; i < numSamples; ++i)
+        for (int c = 0; c < numChannels; ++c)
+            if (! (std::abs (channels[c][i]) <= bound))
+                return i;
+    return numSamples;
+}
+
+void OutputGuard::trackDcAtRest (const float* const* channels, int numChannels, int numSamples) noexcept
+{
+    // A group at a time, each group taken as its mean: the tracker's exact response to a constant is
+    // level ← mean + (level − mean) (1 − c)^n. Over a group this short the average weighs its samples
+    // almost alike (within 2 %), so what it lets through differently is some 40 dB under the tracker's
+    // own ripple; the additions of a group do not wait on each other, unlike the recursion's steps.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& level = dc[static_cast<size_t> (c)];
+        for (int start = 0; start < numSamples; start += dcGroup)
+        {
+            const auto length = std::min (dcGroup, numSamples - start);
+            const auto* samples = channels[c] + start;
+            std::array<double, 4> partial {};
+            auto i = 0;
+            for (; i + 4 <= length; i += 4)
+                for (int k = 0; k < 4; ++k)
+                    partial[static_cast<size_t> (k)] += samples[i + k];
+            auto sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+            for (; i < length; ++i)
+                sum += samples[i];
+
+            const auto mean = sum / length;
+            level = mean + (level - mean) * dcRetention[static_cast<size_t> (length)];
+            level = std::abs (level) < tiny ? 0.0 : level;
+        }
+    }
 }
 
 void OutputGuard::process (float* const* channels, int numChannels, int numSamples) noexcept
@@ -48,7 +104,17 @@ void OutputGuard::process (float* const* channels, int numChannels, int numSampl
     if (resting)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Standing aside, the guard leaves the samples as they are and only tracks the DC, in groups, up to
+    // the first sample it must act on.
+    auto start = 0;
+    if (gain == 1.0)
+    {
+        start = firstOverOrNonFinite (channels, count, numSamples);
+        if (start > 0)
+            trackDcAtRest (channels, count, start);
+    }
+
+    for (int i = start; i < numSamples; ++i)
     {
         auto peak = 0.0f;
         for (int c = 0; c < count; ++c)

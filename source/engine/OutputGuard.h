@@ -13,10 +13,14 @@ namespace hx
     so nothing passes above it, with no lookahead and no latency; the gain then holds for 20 ms, longer
     than a cycle of the lowest bass, so that it does not ride the waveform, and returns over a 200 ms
     release, ending at exactly 1. While it acts it also takes out the DC it tracks all along (a 5 Hz
-    average), so that a runaway that drifts cannot park the output at the bound.
+    average), so that a runaway that drifts cannot park the output at the bound. Standing aside, it
+    tracks the DC 32 samples at a time, from their mean (the tracker's exact response to a constant),
+    and sample by sample only from the first sample it acts on; so where it acts, the DC it takes out
+    can differ from a tracker run sample by sample all along by a small share of the tracker's own
+    ripple, which it then forgets at its 5 Hz rate.
 
-    Costs a comparison and the DC tracker's multiply-add per sample and channel while idle, a few more
-    operations while acting. Both channels share one gain, so the image stays. prepare and reset on the
+    Costs a comparison and an addition per sample and channel while idle, a few more operations per
+    sample while acting. Both channels share one gain, so the image stays. prepare and reset on the
     message thread or between blocks, process on the audio thread; nothing allocates. */
 class OutputGuard
 {
@@ -36,11 +40,20 @@ public:
 private:
     static constexpr int maxChannels = 2;
 
+    /** The first sample index at which a channel is over the bound or not finite; numSamples if none. */
+    static int firstOverOrNonFinite (const float* const* channels, int numChannels, int numSamples) noexcept;
+    /** The DC tracker over samples the guard passes untouched, a group at a time. */
+    void trackDcAtRest (const float* const* channels, int numChannels, int numSamples) noexcept;
+
     double gain = 1.0;
     int holdLeft = 0;
     int holdSamples = 1;
     double releaseCoefficient = 0.0;
     double dcCoefficient = 0.0;
+    /** Samples the tracker takes at once while the guard stands aside. */
+    static constexpr int dcGroup = 32;
+    /** (1 − dcCoefficient)^n: what the tracker keeps of its level over n samples, n up to a group. */
+    std::array<double, dcGroup + 1> dcRetention {};
     std::array<double, maxChannels> dc {};
 };
 } // namespace hx

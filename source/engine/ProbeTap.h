@@ -9,7 +9,8 @@ namespace hx
 /** The analyser's recorder after one station: takes the station's output at the oversampled rate,
     band-limits it with a sixth-order Butterworth low-pass at 0.42 of the base rate, decimates it by
     the oversampling factor and writes the result into a ring at the base (host) rate, which the
-    editor's analyser reads on its own timer.
+    editor's analyser reads on its own timer. The chain runs only the tap the analyser reads
+    (Chain::listenAt).
 
     Cost: three biquads per oversampled sample; at 1x the samples go to the ring untouched. The
     trade-off is in the cut-off: at 0.42 of the base rate the trace reaches about 20 kHz, but the
@@ -59,20 +60,6 @@ public:
         carrying a partial group over to the next call. A non-finite sample is recorded as silence so
         that it cannot lodge in the filter states. */
     void push (const float* samples, int count) noexcept;
-
-    /** Feeds tap k its own `count` samples from samples[k], for k below numTaps, with the very result
-        of one push per tap. The taps' filters are independent, so running two side by side lets the
-        processor overlap the recursions that a single tap has to wait for. The taps share one factor. */
-    static void pushEach (ProbeTap* const* taps, const float* const* samples, int numTaps, int count) noexcept;
-
-    /** True when this tap, fed the samples that `other` is fed, records exactly what `other` records:
-        the same design and, bit for bit, the same filter and decimator state. */
-    bool recordsLike (const ProbeTap& other) const noexcept;
-
-    /** Catches up with `leader`, which matched this tap (recordsLike) and has just recorded `count`
-        ring samples from the very samples this tap would have been fed: takes its state and records
-        the same samples, exactly what feeding this tap would have done. */
-    void recordAlong (const ProbeTap& leader, int count) noexcept;
 
     /** True when the filter states and the decimator's sum are positive zeros: fed silence, the tap
         records silence and its filters stay as they are. */

@@ -391,6 +391,15 @@ void HalvexAudioProcessor::recordChannelMean (hx::ProbeRing& ring,
             writer.push ((0.0f + left[i] + right[i]) * 0.5f);
 }
 
+bool HalvexAudioProcessor::recordsWhileRead (hx::ProbeRing& ring, bool& recording, bool isRead) noexcept
+{
+    // What the ring held when it was last read is long stale.
+    if (isRead && ! recording)
+        ring.clear();
+    recording = isRead;
+    return isRead;
+}
+
 void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -427,11 +436,19 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (offline)
         refreshTrimOffline();
 
+    // The analyser's rings record only while it reads them: the input for its dry trace whenever it
+    // is open, a station's tap or the output when it listens there.
+    const auto probe = probeBeingRead.load (std::memory_order_relaxed);
+    const auto recordsInput = recordsWhileRead (inputRing, inputRingRecording, probe != noProbe);
+    const auto recordsOutput = recordsWhileRead (outputRing, outputRingRecording, probe > hx::numStations);
+    chain.listenAt (probe - 1);
+
     if (numChannels > 0)
     {
         inputFollower.push (buffer.getReadPointer (0), numSamples);
 
-        recordChannelMean (inputRing, buffer, numChannels);
+        if (recordsInput)
+            recordChannelMean (inputRing, buffer, numChannels);
         loudness->inputTap.push (buffer, numChannels);
     }
 
@@ -442,7 +459,8 @@ void HalvexAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         const auto* left = buffer.getReadPointer (0);
         outputMeter.push (left, numSamples, outputCeiling, outputFollower);
 
-        recordChannelMean (outputRing, buffer, numChannels);
+        if (recordsOutput)
+            recordChannelMean (outputRing, buffer, numChannels);
         loudness->outputTap.push (buffer, numChannels);
     }
 

@@ -142,6 +142,14 @@ public:
             return inputRing;
         return probe <= hx::numStations ? chain.taps[static_cast<size_t> (probe - 1)].ring : outputRing;
     }
+    /** The editor's analyser names the listening point it reads (numbered as for probeRing), and
+        stops when it closes: from the next block on, only what it reads records (the input ring for
+        its dry trace while it is open, and the tap or the output ring it listens to; see
+        hx::Chain::listenAt). Any thread. */
+    void readProbe (int probe) noexcept { probeBeingRead.store (probe, std::memory_order_relaxed); }
+    /** The reader of `probe` closed; a reader that has named another probe since keeps it. */
+    void stopReadingProbe (int probe) noexcept { probeBeingRead.compare_exchange_strong (probe, noProbe); }
+    static constexpr int noProbe = -1;
     std::array<std::atomic<float>, hx::numStations> stationGrDb {};
     std::array<std::atomic<float>, hx::numStations> stationCrestBackDb {};
     std::array<std::atomic<float>, hx::numStations> stationAutoStageDb {};
@@ -191,6 +199,10 @@ private:
     std::atomic<bool> lastBlockOffline { false };
     /** A preparation left the start of the pass to the next block. */
     std::atomic<bool> startPending { false };
+    /** Set by the editor, read by the audio thread at each block. */
+    std::atomic<int> probeBeingRead { noProbe };
+    /** Audio thread: the input and output rings recorded the last block. */
+    bool inputRingRecording = false, outputRingRecording = false;
     static constexpr std::int64_t unknownPosition = -1;
     /** Audio thread: the timeline position where the last offline block ended, when the host told it. */
     std::int64_t offlineNextPosition = unknownPosition;
@@ -222,6 +234,8 @@ private:
     bool engineFollows (const hx::EngineSettings& settings) const;
     void configureEngine (const hx::EngineSettings& settings);
     void updateSourcePeak (const juce::AudioBuffer<float>& buffer, int numChannels);
+    /** True while the analyser reads `ring`; one that starts being read again starts cleared. */
+    static bool recordsWhileRead (hx::ProbeRing& ring, bool& recording, bool isRead) noexcept;
     /** Writes the mean of the channels, sample by sample, to an analyser ring. */
     static void recordChannelMean (hx::ProbeRing& ring, const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void pushChainGlobals();

@@ -1,10 +1,17 @@
 #include "OutputMeter.h"
 
 #include "engine/FastMath.h"
+#include "engine/FastMathLanes.h"
 #include "engine/Silence.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+
+// Four-lane vectors pass only between functions forced inline into the AVX2 entry point below, so
+// the calling convention GCC warns about (it differs with and without AVX) never comes into play.
+// The warning is reported where templates are instantiated, at the end of the file: off for all of it.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace hx
 {
@@ -26,6 +33,50 @@ namespace
     {
         return 10.0 * fastLog10 (std::max (p, 1e-24));
     }
+
+    /** The loudness level, 10 log10 of the slow mean square, of the samples in a run: the logarithms
+        are independent of each other, so they go several to a vector, each lane the very arithmetic of
+        fastLog10. Levels at or under the floor are not wanted; those lanes take the logarithm of 1. */
+    template<typename Lanes>
+    [[gnu::always_inline]] inline void loudnessLevelsOf (const double* meanSquares, double* levels, int count) noexcept
+    {
+        constexpr auto width = fastmath::laneCount<Lanes>;
+        auto k = 0;
+        for (; k + width <= count; k += width)
+        {
+            Lanes x;
+            for (int lane = 0; lane < width; ++lane)
+                x[lane] = meanSquares[k + lane] > loudnessFloor ? meanSquares[k + lane] : 1.0;
+            const auto level = 10.0 * fastLog10Lanes (x);
+            for (int lane = 0; lane < width; ++lane)
+                levels[k + lane] = level[lane];
+        }
+        for (; k < count; ++k)
+            levels[k] = 10.0 * fastLog10 (meanSquares[k] > loudnessFloor ? meanSquares[k] : 1.0);
+    }
+
+    using LoudnessLevels = void (*) (const double*, double*, int) noexcept;
+
+    void loudnessLevelsSse2 (const double* meanSquares, double* levels, int count) noexcept
+    {
+        loudnessLevelsOf<DoubleLanes2> (meanSquares, levels, count);
+    }
+
+#if defined(__x86_64__) || defined(__i386__)
+    [[gnu::target ("avx2")]] void loudnessLevelsAvx2 (const double* meanSquares, double* levels, int count) noexcept
+    {
+        loudnessLevelsOf<DoubleLanes4> (meanSquares, levels, count);
+    }
+
+    // The same levels either way. Chosen among the static initialisers, so the CPU is asked explicitly.
+    const LoudnessLevels loudnessLevels = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") ? loudnessLevelsAvx2 : loudnessLevelsSse2;
+    }();
+#else
+    const LoudnessLevels loudnessLevels = loudnessLevelsSse2;
+#endif
 } // namespace
 
 void OutputMeter::prepare (double sampleRate)
@@ -98,11 +149,10 @@ void OutputMeter::passSilence (int numSamples) noexcept
 template<bool withFollower>
 void OutputMeter::pushAlong (const float* samples, int numSamples, double ceiling, LevelFollower* follower) noexcept
 {
-    // One pass, sample by sample, with every running value in a local: the recursions (the peak,
-    // the mean squares, the loudness extremes, the leaky counts and the follower's) each wait only on
-    // themselves, so in one loop they overlap instead of running one after another. The loudness
-    // level's logarithm is taken only where the mean square is above the floor, so silence, whose
-    // zeros the logarithm takes its slow path for, needs none.
+    // Every running value in a local: the recursions (the peak, the mean squares, the leaky counts and
+    // the follower's) each wait only on themselves, so in one loop they overlap instead of running one
+    // after another. The loudness level's logarithm is taken only for runs with a mean square above the
+    // floor, so silence needs none.
     auto runPeak = peak, fast = msFast, slow = msSlow;
     auto high = loudHigh, low = loudLow;
     auto initialised = loudInit;
@@ -122,29 +172,60 @@ void OutputMeter::pushAlong (const float* samples, int numSamples, double ceilin
         followerDcCoefficient = follower->dcCoeff;
     }
 
-    for (int n = 0; n < numSamples; ++n)
+    // In runs: the recursions sample by sample, then the loudness levels of the whole run at once,
+    // then the loudness extremes, which wait on those levels.
+    constexpr int runLength = 64;
+    std::array<double, runLength> slowRun, levels;
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        // A non-finite sample would stick in the running values for good; it counts as silence.
-        const auto sample = samples[n];
-        const double x = std::isfinite (sample) ? sample : 0.0;
-        const auto magnitude = std::abs (x);
-        runPeak = std::max (magnitude, peakDecay * runPeak);
-        fast = (1.0 - fastCoefficient) * x * x + fastCoefficient * fast;
-        slow = (1.0 - slowCoefficient) * x * x + slowCoefficient * slow;
-
-        if constexpr (withFollower)
+        const auto length = std::min (runLength, numSamples - start);
+        auto anyLoud = false;
+        for (int k = 0; k < length; ++k)
         {
-            // LevelFollower::push, operation for operation.
-            const auto dc = x - followerPrevious + followerDcCoefficient * followerDc;
-            followerDc = dc;
-            followerPrevious = x;
-            followerPeak = std::max (std::abs (x), LevelFollower::peakDecay * followerPeak);
-            followerMeanSquare = (1.0 - followerSmoothing) * dc * dc + followerSmoothing * followerMeanSquare;
+            // A non-finite sample would stick in the running values for good; it counts as silence.
+            const auto sample = samples[start + k];
+            const double x = std::isfinite (sample) ? sample : 0.0;
+            const auto magnitude = std::abs (x);
+            runPeak = std::max (magnitude, peakDecay * runPeak);
+            fast = (1.0 - fastCoefficient) * x * x + fastCoefficient * fast;
+            slow = (1.0 - slowCoefficient) * x * x + slowCoefficient * slow;
+            slowRun[static_cast<size_t> (k)] = slow;
+            anyLoud = anyLoud || slow > loudnessFloor;
+
+            if constexpr (withFollower)
+            {
+                // LevelFollower::push, operation for operation.
+                const auto dc = x - followerPrevious + followerDcCoefficient * followerDc;
+                followerDc = dc;
+                followerPrevious = x;
+                followerPeak = std::max (std::abs (x), LevelFollower::peakDecay * followerPeak);
+                followerMeanSquare = (1.0 - followerSmoothing) * dc * dc + followerSmoothing * followerMeanSquare;
+            }
+
+            hot = leak * hot + (magnitude > hotThreshold * ceiling ? 1.0 : 0.0);
+
+            if (magnitude > ceiling)
+            {
+                overDb = std::max (overDb, amplitudeDb (magnitude) - amplitudeDb (ceiling));
+                ++overs;
+                longestRun = std::max (longestRun, static_cast<double> (overs));
+            }
+            else
+            {
+                overs = 0;
+                overDb *= leak;
+                longestRun *= leak;
+            }
         }
 
-        if (slow > loudnessFloor)
+        if (! anyLoud)
+            continue;
+        loudnessLevels (slowRun.data(), levels.data(), length);
+        for (int k = 0; k < length; ++k)
         {
-            const auto level = 10.0 * fastLog10 (slow);
+            if (! (slowRun[static_cast<size_t> (k)] > loudnessFloor))
+                continue;
+            const auto level = levels[static_cast<size_t> (k)];
             if (! initialised)
             {
                 initialised = true;
@@ -155,21 +236,6 @@ void OutputMeter::pushAlong (const float* samples, int numSamples, double ceilin
                 high = level > high ? level : high + loudRelax * (level - high);
                 low = level < low ? level : low + loudRelax * (level - low);
             }
-        }
-
-        hot = leak * hot + (magnitude > hotThreshold * ceiling ? 1.0 : 0.0);
-
-        if (magnitude > ceiling)
-        {
-            overDb = std::max (overDb, amplitudeDb (magnitude) - amplitudeDb (ceiling));
-            ++overs;
-            longestRun = std::max (longestRun, static_cast<double> (overs));
-        }
-        else
-        {
-            overs = 0;
-            overDb *= leak;
-            longestRun *= leak;
         }
     }
 

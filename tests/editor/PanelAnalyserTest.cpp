@@ -119,6 +119,27 @@ TEST_F (Analyser, TheProbeReadsItsStationsTap)
     EXPECT_LT (dry.pointDb[nearKilohertz], -100.0f);
 }
 
+// The frame runs a station's tap only while the analyser reads it: the open well names its listening
+// point to the processor, and once the editor closes no tap records.
+TEST_F (Analyser, OnlyTheTapTheOpenWellReadsRecords)
+{
+    processBlock();
+    EXPECT_EQ (processor.chain.listenedStation(), 3) << "the well opens after the saturation";
+    well().setProbe (1);
+    processBlock();
+    EXPECT_EQ (processor.chain.listenedStation(), 0);
+    well().setProbe (7);
+    processBlock();
+    EXPECT_EQ (processor.chain.listenedStation(), -1) << "the output ring is the processor's own";
+
+    well().setProbe (5);
+    editor.reset();
+    const auto writtenBefore = processor.chain.taps[4].ring.writeIndex();
+    processBlock();
+    EXPECT_EQ (processor.chain.listenedStation(), -1);
+    EXPECT_EQ (processor.chain.taps[4].ring.writeIndex(), writtenBefore);
+}
+
 // Thirty times a second the well repaints only what moved: nothing in silence, where the traces lie on
 // the floor, and with audio the traces' part, never the labels or the band panel below them.
 TEST_F (Analyser, ATickRepaintsOnlyWhereTheTracesMoved)

@@ -25,15 +25,15 @@ constexpr int blockSize = 512;
 constexpr float bound = hx::OutputGuard::bound;
 
 /** Both channels through one prepared guard in blocks. */
-std::array<Signal, 2> run (std::array<Signal, 2> audio)
+std::array<Signal, 2> run (std::array<Signal, 2> audio, int blockLength = blockSize)
 {
     hx::OutputGuard guard;
     guard.prepare (sampleRate);
     const auto length = static_cast<int> (audio[0].size());
-    for (int start = 0; start < length; start += blockSize)
+    for (int start = 0; start < length; start += blockLength)
     {
         float* channels[] { audio[0].data() + start, audio[1].data() + start };
-        guard.process (channels, 2, std::min (blockSize, length - start));
+        guard.process (channels, 2, std::min (blockLength, length - start));
     }
     return audio;
 }
@@ -187,4 +187,32 @@ TEST (OutputGuard, LeavesNoDcStandingWhereItActs)
     EXPECT_LT (std::abs (sum / count), 0.01 * bound);
     EXPECT_GT (std::sqrt (squares / count), 0.5 * bound) << "the 80 Hz swing, brought to the bound";
 }
+
+class GuardBlocks : public testing::TestWithParam<int>
+{
+};
+
+// Standing aside, the guard still learns the DC, whatever the blocks: a second of a swing on a DC
+// under the bound, then the swing grows far over it. Acting at once, the guard takes out the DC it
+// learned, so the first two cycles after the jump already come out with no DC standing (one it had
+// not learned would leave about a tenth of the bound there until the 5 Hz average caught up).
+TEST_P (GuardBlocks, TakesOutTheDcItLearnedStandingAside)
+{
+    constexpr double swingHz = 80.0;
+    auto signal = sine (1.0, swingHz, 5.0f, 10.0f);
+    const auto jump = signal.size();
+    const auto over = sine (0.5, swingHz, 100.0f, 10.0f);
+    signal.insert (signal.end(), over.begin(), over.end());
+
+    const auto output = run ({ signal, signal }, GetParam())[0];
+    for (size_t i = 0; i < jump; ++i)
+        ASSERT_EQ (output[i], signal[i]) << "sample " << i << " is under the bound";
+    const auto twoCycles = static_cast<size_t> (2.0 * sampleRate / swingHz);
+    auto sum = 0.0;
+    for (auto i = jump; i < jump + twoCycles; ++i)
+        sum += output[i];
+    EXPECT_LT (std::abs (sum / static_cast<double> (twoCycles)), 0.02 * bound);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, GuardBlocks, testing::Values (1, 7, 64, 511, 4096));
 } // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -209,5 +212,95 @@ TEST (Processor, IdentityAndPrograms)
     EXPECT_EQ (processor.getBypassParameter(), processor.apvts.getParameter ("bypass"));
     EXPECT_EQ (processor.inputPeakDb.load(), -100.0f);
     EXPECT_TRUE (processor.autoGainMatched.load());
+}
+} // namespace
+
+namespace
+{
+// The analyser's taps only record: whichever the editor reads, and when it changes its mind mid-stream,
+// the output and the readouts are bit for bit those of a processor that nobody reads.
+TEST (Processor, WhatTheAnalyserReadsNeverChangesTheOutput)
+{
+    PreparedProcessor unread, read;
+    for (auto* p : { &unread, &read })
+    {
+        for (const auto& desc : hx::moduleDescs())
+            p->set (juce::String (desc.prefix) + "_bypass", 0.0f);
+        p->set ("sat_drive", 12.0f);
+        p->processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    juce::Random random { 5 };
+    for (int block = 0; block < 48; ++block)
+    {
+        if (block % 3 == 0)
+            read.processor.readProbe ((block / 3) % 9 - 1); // none, the input, each station, the output
+        if (block % 16 == 15)
+            read.processor.stopReadingProbe ((block / 3) % 9 - 1);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto sample = 0.7f * (2.0f * random.nextFloat() - 1.0f);
+                unread.buffer.setSample (channel, i, sample);
+                read.buffer.setSample (channel, i, sample);
+            }
+        unread.processor.processBlock (unread.buffer, unread.midi);
+        read.processor.processBlock (read.buffer, read.midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (read.buffer.getSample (channel, i)),
+                           std::bit_cast<std::uint32_t> (unread.buffer.getSample (channel, i)))
+                    << "block " << block << ", channel " << channel << ", sample " << i;
+        for (size_t station = 0; station < hx::numStations; ++station)
+            ASSERT_EQ (read.processor.stationCrestBackDb[station].load(), unread.processor.stationCrestBackDb[station].load())
+                << "block " << block << ", station " << station;
+        ASSERT_EQ (read.processor.outputCrestDb.load(), unread.processor.outputCrestDb.load()) << "block " << block;
+    }
+}
+} // namespace
+
+namespace
+{
+// Each of the analyser's rings records only while the analyser reads it, and one read again starts
+// clear: the input for the dry trace whenever it is open, a station's tap or the output as it listens.
+TEST (Processor, TheAnalyserRingsRecordOnlyWhileRead)
+{
+    PreparedProcessor p;
+    const auto written = [&p] (int probe) { return p.processor.probeRing (probe).writeIndex(); };
+    constexpr int output = hx::numStations + 1;
+
+    p.runBlock (0.5f);
+    for (int probe = 0; probe <= output; ++probe)
+        EXPECT_EQ (written (probe), 0) << "nothing open, probe " << probe;
+
+    p.processor.readProbe (4);
+    p.runBlock (0.5f);
+    p.runBlock (0.5f);
+    EXPECT_EQ (written (0), 2 * blockSize);
+    EXPECT_EQ (written (4), 2 * blockSize);
+    EXPECT_EQ (written (output), 0);
+
+    p.processor.readProbe (output);
+    p.runBlock (0.5f);
+    EXPECT_EQ (written (0), 3 * blockSize);
+    EXPECT_EQ (written (4), 2 * blockSize) << "the saturation's tap is no longer read";
+    EXPECT_EQ (written (output), blockSize);
+
+    p.processor.stopReadingProbe (output);
+    p.runBlock (0.5f);
+    EXPECT_EQ (written (0), 3 * blockSize);
+    EXPECT_EQ (written (output), blockSize);
+
+    p.processor.readProbe (output);
+    p.runBlock (0.0f);
+    EXPECT_EQ (written (0), blockSize) << "the input ring starts clear";
+    EXPECT_EQ (written (output), blockSize);
+    // The block just written is silence in and the rack's tail out; nothing before it is left.
+    for (int i = 0; i < hx::ProbeRing::size; ++i)
+        ASSERT_EQ (p.processor.inputRing.sampleAt (i), 0.0f) << "slot " << i;
+    for (int i = blockSize; i < hx::ProbeRing::size; ++i)
+        ASSERT_EQ (p.processor.outputRing.sampleAt (i), 0.0f) << "slot " << i;
 }
 } // namespace

@@ -103,6 +103,7 @@ Render render (const SilenceCase& c, bool skipsSilence)
     set ("latency_class", 2.0f); // Mastering: 16x allowed
     processor.prepareToPlay (sampleRate, blockSize);
     processor.chain.skipsSilence = skipsSilence;
+    processor.readProbe (c.station + 1); // the analyser reads the engaged station's tap
 
     Render out;
     juce::AudioBuffer<float> buffer (2, blockSize);

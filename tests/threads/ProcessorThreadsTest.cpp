@@ -122,6 +122,12 @@ TEST (ProcessorThreads, AudioAndMessageThreadRunTogether)
                 processor.setStateInformation (restored.getData(), static_cast<int> (restored.getSize()));
             }
 
+            // The analyser moving from one listening point to another, and closing now and then.
+            if (round % 5 == 0)
+                processor.stopReadingProbe ((round + 7) % 8); // the one named the round before
+            else
+                processor.readProbe (round % 8);
+
             readouts = readouts + readEveryReadout (processor);
             // The processor's 4 Hz timer fires from here, on the message thread.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

@@ -65,12 +65,14 @@ AnalyserWell::AnalyserWell (HalvexAudioProcessor& owner) : processor (owner), di
     };
 
     rebuildChrome();
+    processor.readProbe (probe);
     startTimerHz (refreshHz);
 }
 
 AnalyserWell::~AnalyserWell()
 {
     stopTimer();
+    processor.stopReadingProbe (probe);
 }
 
 void AnalyserWell::deleteSelectedBand()
@@ -101,6 +103,7 @@ void AnalyserWell::setProbe (int newProbe)
     if (newProbe == probe)
         return;
     probe = newProbe;
+    processor.readProbe (probe);
     probeSpectrum.reset();
     repaint();
 }
