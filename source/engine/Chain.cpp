@@ -520,12 +520,6 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
 
 namespace
 {
-    /** The same samples, bit for bit. */
-    bool sameStream (const float* a, const float* b, int numSamples)
-    {
-        return a == b || std::memcmp (a, b, sizeof (float) * static_cast<size_t> (numSamples)) == 0;
-    }
-
     /** Work that runs once per distinct job: a job whose stream and starting state equal an earlier
         one's (a bypassed station passes its input on, so its neighbours' measurements see the same
         samples) follows that earlier one, its leader, instead of being computed again. Fills
@@ -570,10 +564,12 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
         leaderOf,
         [&] (int k, int m)
         {
-            return std::memcmp (followers[static_cast<size_t> (k)],
+            // The very same stream, not merely equal samples: the pointers say it at once, and a
+            // bypassed station, the case this is for, hands on the stream itself.
+            return followed[static_cast<size_t> (k)] == followed[static_cast<size_t> (m)] &&
+                   std::memcmp (followers[static_cast<size_t> (k)],
                                 followers[static_cast<size_t> (m)],
-                                sizeof (CrestFollower)) == 0 &&
-                   sameStream (followed[static_cast<size_t> (k)], followed[static_cast<size_t> (m)], numSamples);
+                                sizeof (CrestFollower)) == 0;
         });
     auto numRun = 0;
     for (int k = 0; k < numFollowers; ++k)
