@@ -109,11 +109,13 @@ namespace
                               error);
     }
 
-    /** Shows the plug-in's editor in a window of its own, waits until it is steady, clicks each of
-        the points in turn (waiting again after each) and returns what it shows then. The window is
-        override-redirect, so no window manager moves or shrinks it, even when it is larger than the
-        screen. */
+    /** Shows the plug-in's editor in a window of its own, plays `demo` through the plug-in while it
+        is open (its analyser records only what plays while it is open, as in a host), waits until
+        it is steady, clicks each of the points in turn (waiting again after each) and returns what
+        it shows then. The window is override-redirect, so no window manager moves or shrinks it,
+        even when it is larger than the screen. */
     juce::Image showEditor (juce::AudioPluginInstance& instance,
+                            const Audio& demo,
                             const Options& options,
                             WindowCapture& capture,
                             WindowClicker& clicker,
@@ -134,6 +136,7 @@ namespace
         if (! capture.redirect (window, error))
             return {};
         editor->setVisible (true);
+        play (instance, demo, options.blockSize, playedSeconds);
 
         auto image = waitUntilSteady (capture, error);
         for (const auto& point : options.clicks)
@@ -181,8 +184,7 @@ int snapshot (const Options& options)
         return fail ("the plug-in has no editor");
 
     prepareAndSettle (instance, sampleRate, options.blockSize);
-    play (instance, makeDemoSignal (sampleRate), options.blockSize, playedSeconds);
-    const auto image = showEditor (instance, options, *capture, *clicker, error);
+    const auto image = showEditor (instance, makeDemoSignal (sampleRate), options, *capture, *clicker, error);
     instance.releaseResources();
     if (! image.isValid())
         return fail (error);
