@@ -18,6 +18,25 @@ float sine (int i, double frequency = 997.0)
     return static_cast<float> (std::sin (twoPi * frequency * i / sampleRate));
 }
 
+/** Every running value of the two meters, compared bit for bit (a zero of either sign counts as zero). */
+testing::AssertionResult sameRunningValues (const hx::OutputMeter& a, const hx::OutputMeter& b)
+{
+    for (const auto& [name, x, y] : { std::tuple { "peak", a.peak, b.peak },
+                                      std::tuple { "msFast", a.msFast, b.msFast },
+                                      std::tuple { "msSlow", a.msSlow, b.msSlow },
+                                      std::tuple { "loudHigh", a.loudHigh, b.loudHigh },
+                                      std::tuple { "loudLow", a.loudLow, b.loudLow },
+                                      std::tuple { "hotCount", a.hotCount, b.hotCount },
+                                      std::tuple { "totalCount", a.totalCount(), b.totalCount() },
+                                      std::tuple { "maxOverDb", a.maxOverDb, b.maxOverDb },
+                                      std::tuple { "maxRun", a.maxRun, b.maxRun } })
+        if (x != y)
+            return testing::AssertionFailure() << name << ": " << x << " against " << y;
+    if (a.run != b.run || a.loudInit != b.loudInit)
+        return testing::AssertionFailure() << "the run of overs or the loudness start differs";
+    return testing::AssertionSuccess();
+}
+
 TEST (OutputMeter, CountsRunsAndOvershootAboveTheCeiling)
 {
     hx::OutputMeter meter;
@@ -54,18 +73,7 @@ TEST (OutputMeter, BlockLengthsChangeNoFigure)
         start += length;
     }
 
-    for (const auto& [name, a, b] : { std::tuple { "peak", each.peak, blocks.peak },
-                                      std::tuple { "msFast", each.msFast, blocks.msFast },
-                                      std::tuple { "msSlow", each.msSlow, blocks.msSlow },
-                                      std::tuple { "loudHigh", each.loudHigh, blocks.loudHigh },
-                                      std::tuple { "loudLow", each.loudLow, blocks.loudLow },
-                                      std::tuple { "hotCount", each.hotCount, blocks.hotCount },
-                                      std::tuple { "totalCount", each.totalCount(), blocks.totalCount() },
-                                      std::tuple { "maxOverDb", each.maxOverDb, blocks.maxOverDb },
-                                      std::tuple { "maxRun", each.maxRun, blocks.maxRun } })
-        EXPECT_EQ (a, b) << name;
-    EXPECT_EQ (each.run, blocks.run);
-    EXPECT_EQ (each.loudInit, blocks.loudInit);
+    EXPECT_TRUE (sameRunningValues (each, blocks));
 }
 
 // The processor feeds the output's crest follower in the meter's pass: both must come out as
@@ -118,21 +126,6 @@ TEST (OutputMeter, SilenceTakesAShortWayToTheSameFigures)
     for (auto* follower : { &followerShort, &followerFull })
         follower->setSampleRate (slowRate);
 
-    const auto compare = [&] (int block)
-    {
-        for (const auto& [name, a, b] : { std::tuple { "peak", shortWay.peak, fullPass.peak },
-                                          std::tuple { "msFast", shortWay.msFast, fullPass.msFast },
-                                          std::tuple { "msSlow", shortWay.msSlow, fullPass.msSlow },
-                                          std::tuple { "loudHigh", shortWay.loudHigh, fullPass.loudHigh },
-                                          std::tuple { "loudLow", shortWay.loudLow, fullPass.loudLow },
-                                          std::tuple { "hotCount", shortWay.hotCount, fullPass.hotCount },
-                                          std::tuple { "maxOverDb", shortWay.maxOverDb, fullPass.maxOverDb },
-                                          std::tuple { "maxRun", shortWay.maxRun, fullPass.maxRun },
-                                          std::tuple { "follower", followerShort.meanSquare, followerFull.meanSquare } })
-            ASSERT_EQ (a, b) << name << " in block " << block;
-        ASSERT_EQ (shortWay.samplesCounted, fullPass.samplesCounted);
-    };
-
     std::vector<float> programme (512), zeros (512, 0.0f), negativeZeros (512, -0.0f);
     auto block = 0;
     const auto play = [&] (int blocks, bool sound)
@@ -143,7 +136,8 @@ TEST (OutputMeter, SilenceTakesAShortWayToTheSameFigures)
                 programme[static_cast<size_t> (i)] = 1.3f * sine (512 * block + i, 97.0);
             shortWay.push (sound ? programme.data() : zeros.data(), 512, 1.0, followerShort);
             fullPass.push (sound ? programme.data() : negativeZeros.data(), 512, 1.0, followerFull);
-            compare (block);
+            ASSERT_TRUE (sameRunningValues (shortWay, fullPass)) << "block " << block;
+            ASSERT_EQ (followerShort.meanSquare, followerFull.meanSquare) << "block " << block;
         }
     };
     play (40, true);
