@@ -518,27 +518,6 @@ void Chain::runSet (int set, float* const* channelData, int numChannels, int num
     measureStations (ran.data(), numRan, numSamples);
 }
 
-namespace
-{
-    /** Work that runs once per distinct job: a job whose stream and starting state equal an earlier
-        one's (a bypassed station passes its input on, so its neighbours' measurements see the same
-        samples) follows that earlier one, its leader, instead of being computed again. Fills
-        leaderOf[k] with the leader's index, or -1 for a job that must run itself. */
-    template<typename Same> void findLeaders (int numJobs, std::array<int, 2 * numStations>& leaderOf, Same isSame)
-    {
-        for (int k = 0; k < numJobs; ++k)
-        {
-            leaderOf[static_cast<size_t> (k)] = -1;
-            for (int m = 0; m < k; ++m)
-                if (leaderOf[static_cast<size_t> (m)] < 0 && isSame (k, m))
-                {
-                    leaderOf[static_cast<size_t> (k)] = m;
-                    break;
-                }
-        }
-    }
-} // namespace
-
 void Chain::measureStations (const int* stations, int numPlaces, int numSamples) noexcept
 {
     std::array<CrestFollower*, 2 * numStations> followers {};
@@ -554,23 +533,24 @@ void Chain::measureStations (const int* stations, int numPlaces, int numSamples)
     }
 
     // Followers that would only repeat another's work copy its result: bit for bit what their own
-    // work would give.
+    // work would give. Such a leader holds the same state and hears the very same stream, not merely
+    // equal samples: a bypassed station, the case this is for, hands on the stream itself. In place
+    // order the followers of one stream stand side by side, so the search looks back only over those.
     std::array<int, 2 * numStations> leaderOf {};
     std::array<CrestFollower*, 2 * numStations> runFollowers {};
     std::array<const float*, 2 * numStations> runFollowed {};
     const auto numFollowers = 2 * numPlaces;
-    findLeaders (
-        numFollowers,
-        leaderOf,
-        [&] (int k, int m)
-        {
-            // The very same stream, not merely equal samples: the pointers say it at once, and a
-            // bypassed station, the case this is for, hands on the stream itself.
-            return followed[static_cast<size_t> (k)] == followed[static_cast<size_t> (m)] &&
-                   std::memcmp (followers[static_cast<size_t> (k)],
-                                followers[static_cast<size_t> (m)],
-                                sizeof (CrestFollower)) == 0;
-        });
+    for (int k = 0; k < numFollowers; ++k)
+    {
+        const auto j = static_cast<size_t> (k);
+        leaderOf[j] = -1;
+        for (auto m = j; m-- > 0 && followed[m] == followed[j];)
+            if (leaderOf[m] < 0 && std::memcmp (followers[j], followers[m], sizeof (CrestFollower)) == 0)
+            {
+                leaderOf[j] = static_cast<int> (m);
+                break;
+            }
+    }
     auto numRun = 0;
     for (int k = 0; k < numFollowers; ++k)
         if (leaderOf[static_cast<size_t> (k)] < 0)
