@@ -275,9 +275,9 @@ void HalvexAudioProcessor::pushParameters()
 {
     const auto readToken = presetManager.beginParameterRead();
 
-    // Most blocks change no station setting, which no change of a parameter tells at once, and their
-    // raw values otherwise, far cheaper than making and comparing six records; what small host
-    // blocks save most on.
+    // Most blocks change no station setting. The change flag down says so at once; raised, the raw
+    // values still tell it far cheaper than making and comparing six records. Small host blocks save
+    // most on this.
     if (! stationChanges.isRaised() && stationValuesPushed.load (std::memory_order_acquire) &&
         presetManager.wasReadWhole (readToken))
     {
