@@ -1,9 +1,9 @@
 #include "Module.h"
 
+#include "Finite.h"
 #include "RestoreBudget.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <limits>
@@ -147,19 +147,14 @@ bool Module::process (float* const* channelData, int numChannels, int numSamples
         return true;
 
     // A non-finite sample from a misbehaving host or plug-in would stay in every recursive state of
-    // the station for good; it is taken as silence instead, so the station recovers at once. A float
-    // is finite when its exponent field is not all ones: a look over the channel for such a field, in
-    // a loop the compiler turns into vectors, and only a channel that has one is rewritten.
+    // the station for good; it is taken as silence instead, so the station recovers at once. Only a
+    // channel the vectorised look finds one in is rewritten.
     auto allFinite = true;
     if (! inputIsFinite)
         for (int channel = 0; channel < count; ++channel)
         {
-            constexpr std::uint32_t exponentField = 0x7f800000u;
             auto* samples = channelData[channel];
-            std::uint32_t found = 0;
-            for (int i = 0; i < numSamples; ++i)
-                found |= (std::bit_cast<std::uint32_t> (samples[i]) & exponentField) == exponentField ? 1u : 0u;
-            if (found == 0)
+            if (hx::allFinite (samples, numSamples))
                 continue;
             allFinite = false;
             for (int i = 0; i < numSamples; ++i)
