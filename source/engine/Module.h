@@ -55,9 +55,7 @@ public:
     void processLimiter (float* const* channelData, int numChannels, int numSamples) noexcept;
 
     /** True when process over `numSamples` of silence leaves the module as it is but for its positions
-        and gives silence: every running state at rest, the output gain's approach done. Only the
-        saturator, the limiter (but for its programme release), the clipper and bypassed stations
-        ever rest; a compressor's detector is never taken to. */
+        and gives silence: every running state at rest, the output gain's approach done. */
     bool restsInSilence (int numChannels, int numSamples) const noexcept;
 
     /** What process over `numSamples` of silence does to a module that rests in it: its delays and
@@ -142,5 +140,6 @@ private:
     /** The output gain at the end of a block of numSamples, approaching its target from outGainNow. */
     float outputGainAfter (int numSamples) const noexcept;
     bool shaperHoldsSilence (int numChannels) const noexcept;
+    bool dynamicsHoldSilence (int numChannels) const noexcept;
 };
 } // namespace hx

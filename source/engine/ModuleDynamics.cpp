@@ -21,6 +21,10 @@ namespace
 {
     constexpr double ln9 = 2.1972245773362196; // a 10 % to 90 % step response takes the set time
     constexpr double tiny = 1e-30;             // recursive states below this become exact zeros
+    // A gain reduction under this many dB gives a gain of exactly 1 (10^(-x/20) rounds to 1 in a
+    // double), so the envelopes drop to exact zeros there: a compressor that has let go comes to
+    // rest, instead of decaying through the denormals for minutes.
+    constexpr double unheardDb = 1e-16;
 
     double timeCoefficient (double milliseconds, double rate)
     {
@@ -30,6 +34,11 @@ namespace
     double flushed (double x)
     {
         return std::abs (x) < tiny ? 0.0 : x;
+    }
+
+    double flushedReduction (double db)
+    {
+        return std::abs (db) < unheardDb ? 0.0 : db;
     }
 
     // Per sample in the feedback detectors: within 1e-11 dB of the library's (FastMath.h).
@@ -65,14 +74,14 @@ namespace
         sample: each sample's reduction depends on the gain the one before produced. */
     double followDownward (Module& m, double reduction) noexcept
     {
-        m.grHold = std::max (reduction, m.releaseCoef * m.grHold + (1.0 - m.releaseCoef) * reduction);
+        m.grHold = flushedReduction (std::max (reduction, m.releaseCoef * m.grHold + (1.0 - m.releaseCoef) * reduction));
         auto envelope = m.grHold;
         if (m.slowCoef > 0.0)
         {
-            m.grSlow = flushed (m.slowCoef * m.grSlow + (1.0 - m.slowCoef) * m.grHold);
+            m.grSlow = flushedReduction (m.slowCoef * m.grSlow + (1.0 - m.slowCoef) * m.grHold);
             envelope = std::max (m.grHold, m.grSlow);
         }
-        m.grSmooth = flushed (m.attackCoef * m.grSmooth + (1.0 - m.attackCoef) * envelope);
+        m.grSmooth = flushedReduction (m.attackCoef * m.grSmooth + (1.0 - m.attackCoef) * envelope);
         return m.grSmooth;
     }
 
@@ -326,16 +335,17 @@ namespace
             Run appliedDb;
             for (int i = 0; i < run.length; i += 4)
             {
-                holdLanes = Base::template bounded<true> (loadQuad (envelopeDb.data() + i), release, hold);
+                holdLanes = flushedBelow (Base::template bounded<true> (loadQuad (envelopeDb.data() + i), release, hold),
+                                          unheardDb);
                 hold = fourthEverywhere (holdLanes);
                 auto envelope = holdLanes;
                 if (slowReleases)
                 {
-                    slowLanes = flushedBelow (smoothed (holdLanes, slow, slowHold), tiny);
+                    slowLanes = flushedBelow (smoothed (holdLanes, slow, slowHold), unheardDb);
                     slowHold = fourthEverywhere (slowLanes);
                     envelope = Base::template bound<true> (holdLanes, slowLanes);
                 }
-                smoothLanes = flushedBelow (smoothed (envelope, attack, smooth), tiny);
+                smoothLanes = flushedBelow (smoothed (envelope, attack, smooth), unheardDb);
                 smooth = fourthEverywhere (smoothLanes);
                 storeQuad (appliedDb.data() + i, smoothLanes);
             }

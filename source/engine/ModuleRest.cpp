@@ -6,14 +6,15 @@
 
 // Whether a station can sit out a block of silence, and what sitting it out must still do. A module
 // rests when a block of zeros would leave every recursive state as it is (all of them positive zeros,
-// the limiter's window at unity, the output gain's approach over) and give zeros: then only the
-// positions of its delay lines and of the limiter's window move, which passSilence moves.
+// the downward detectors' last gain at one, the limiter's window at unity, the output gain's approach
+// over) and give zeros: then only the positions of its delay lines and of the limiter's window move,
+// which passSilence moves.
 
 namespace hx
 {
 namespace
 {
-    constexpr int saturation = 3, limiterStation = 4, clipper = 5;
+    constexpr int upward = 2, saturation = 3, limiterStation = 4, clipper = 5;
 
     bool linesHoldSilence (const std::array<DelayLine, 2>& lines, int count) noexcept
     {
@@ -42,6 +43,18 @@ bool Module::shaperHoldsSilence (int numChannels) const noexcept
     return true;
 }
 
+bool Module::dynamicsHoldSilence (int numChannels) const noexcept
+{
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto c = static_cast<size_t> (channel);
+        // The downward stations' feedback detectors hear their input through the last gain.
+        if (! isSilent (meanSquare[c]) || (station < upward && prevGain[c] != 1.0))
+            return false;
+    }
+    return isSilent (grHold) && isSilent (grSlow) && isSilent (grSmooth) && isSilent (upGainDb);
+}
+
 bool Module::restsInSilence (int numChannels, int numSamples) const noexcept
 {
     const auto count = std::min (numChannels, channels);
@@ -51,7 +64,7 @@ bool Module::restsInSilence (int numChannels, int numSamples) const noexcept
     if (params.bypass)
         return latency == 0 || linesHoldSilence (dryDelay, count);
 
-    if (station < saturation)
+    if (station <= upward && ! dynamicsHoldSilence (count))
         return false;
 
     if (static_cast<double> (params.mix) < fullyWetMix && ! linesHoldSilence (dryDelay, count))

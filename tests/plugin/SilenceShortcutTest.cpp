@@ -26,6 +26,7 @@ struct SilenceCase
     int osChoice;  // 0 1x, 2 4x, 4 16x
     int emphScope; // 0 the station's own pair, 1 around the whole rack
     bool rests;    // the rack is expected to come to rest within the minute
+    int model = -1; // the station's own default where negative
 };
 using hx::test::PrintTo;
 
@@ -99,6 +100,8 @@ Render render (const SilenceCase& c, bool skipsSilence)
              { "eq3_type", 1.0f }, { "eq3_g", 4.0f },      { "mus_on", 1.0f },   { "mus_h", 16.0f } })
         set (prefix + "_" + suffix, value);
     set (prefix + "_emph_scope", static_cast<float> (c.emphScope));
+    if (c.model >= 0)
+        set (prefix + "_model", static_cast<float> (c.model));
     set ("os_factor", static_cast<float> (c.osChoice));
     set ("latency_class", 2.0f); // Mastering: 16x allowed
     processor.prepareToPlay (sampleRate, blockSize);
@@ -175,8 +178,11 @@ std::vector<SilenceCase> cases()
         {
             // The clipper's pair goes around the whole rack, the others' around their stations.
             const auto scope = station == 5 ? 1 : 0;
-            list.push_back ({ std::string (prefixes[station]) + "_" + factorName, station, osChoice, scope, station >= 3 });
+            list.push_back ({ std::string (prefixes[station]) + "_" + factorName, station, osChoice, scope, true });
         }
+    // The detectors the defaults leave out: a feedback compressor ("FET") and "Inflate".
+    list.push_back ({ "fast_fet_4x", 0, 2, 0, true, 2 });
+    list.push_back ({ "up_inflate_4x", 2, 2, 0, true, 2 });
     return list;
 }
 
