@@ -241,6 +241,7 @@ std::vector<Case> cases()
     };
     // A silent track, as many in a session are: the rack at rest after the warm-up.
     list.push_back ({ "defaultRack/silence", {}, os4x, normal, 48000.0, 512, true });
+    list.push_back ({ "allSix/4x/silence", allSixEngaged(), os4x, normal, 48000.0, 512, true });
     list.push_back ({ "noStation/4x", alone (-1) });
     // The editor open, its analyser listening after the saturation: the input ring and one tap record.
     list.push_back ({ "defaultRack/analyserOpen", {}, os4x, normal, 48000.0, 512, false, 4 });
