@@ -112,7 +112,9 @@ void Module::processLimiter (float* const* channelData, int numChannels, int num
         }
     }
 
-    grDb =
-        static_cast<float> (std::max (0.0, -20.0 * std::log10 (std::max (static_cast<double> (smallestGain), 1e-12))));
+    // A block the limiter left alone reads 0 dB without a logarithm, most blocks of most programmes.
+    grDb = smallestGain >= 1.0f ? 0.0f
+                                : static_cast<float> (std::max (
+                                      0.0, -20.0 * std::log10 (std::max (static_cast<double> (smallestGain), 1e-12))));
 }
 } // namespace hx

@@ -93,20 +93,21 @@ namespace
     constexpr int groups = 3;
     constexpr int widestStep = 8 * groups;
 
-    /** Raises peaks[i], for i below length (rounded up to whole steps), to the peak of the interval
-        whose sample is signal[i + centre]: the sample and the three points after it, each summing the
-        taps over signal[i + 1 .. i + taps]. Lane by lane the same arithmetic at any width. */
-    template<int width>
-    [[gnu::always_inline]] inline void raiseIntervalPeaks (const float* signal, int length, float* peaks) noexcept
+    /** Raises peaks[i], for i from begin below end (rounded up to whole steps of `inFlight` vectors),
+        to the peak of the interval whose sample is signal[i + centre]: the sample and the three points
+        after it, each summing the taps over signal[i + 1 .. i + taps]. Lane by lane the same
+        arithmetic at any width and any number in flight. */
+    template<int width, int inFlight>
+    [[gnu::always_inline]] inline void raiseIntervalPeaksIn (const float* signal, int begin, int end, float* peaks) noexcept
     {
         using Lanes = typename FloatLanes<width>::Type;
-        for (int i = 0; i < length; i += width * groups)
+        for (int i = begin; i < end; i += width * inFlight)
         {
-            std::array<std::array<Lanes, numPhases>, groups> sums {};
+            std::array<std::array<Lanes, numPhases>, inFlight> sums {};
             for (int t = 0; t < taps; ++t)
             {
                 const auto tap = static_cast<size_t> (t);
-                for (int g = 0; g < groups; ++g)
+                for (int g = 0; g < inFlight; ++g)
                 {
                     Lanes x;
                     std::memcpy (&x, signal + i + g * width + 1 + t, sizeof (x));
@@ -116,7 +117,7 @@ namespace
                     sum[2] += phases[2][tap] * x;
                 }
             }
-            for (int g = 0; g < groups; ++g)
+            for (int g = 0; g < inFlight; ++g)
             {
                 const auto& sum = sums[static_cast<size_t> (g)];
                 Lanes sample, peak;
@@ -130,6 +131,16 @@ namespace
                 std::memcpy (peaks + i + g * width, &peak, sizeof (peak));
             }
         }
+    }
+
+    /** Whole steps of `groups` vectors, then what is left one vector at a time: a short block (a
+        host's 16 samples) would otherwise pay for a whole step of 24 points. */
+    template<int width>
+    [[gnu::always_inline]] inline void raiseIntervalPeaks (const float* signal, int length, float* peaks) noexcept
+    {
+        const auto whole = length / (width * groups) * (width * groups);
+        raiseIntervalPeaksIn<width, groups> (signal, 0, whole, peaks);
+        raiseIntervalPeaksIn<width, 1> (signal, whole, length, peaks);
     }
 
     void raiseIntervalPeaksNarrow (const float* signal, int length, float* peaks) noexcept
