@@ -39,16 +39,18 @@ void kernelCase (benchmark::State& state, hx::SectionRun run, int numSections, i
     auto samples = input;
     std::array<hx::ChannelSections, hx::maxRunChannels> channels;
     for (int c = 0; c < numChannels; ++c)
-        channels[static_cast<size_t> (c)] = { chain.data() + c * numSections, numSections, samples[static_cast<size_t> (c)].data() };
+        channels[static_cast<size_t> (c)] = { chain.data() + c * numSections,
+                                              numSections,
+                                              samples[static_cast<size_t> (c)].data() };
     for (auto _ : state)
     {
         samples = input;
         run (channels.data(), numChannels, runLength, inverse);
         benchmark::DoNotOptimize (samples.data());
     }
-    state.counters["nsPerSectionSample"] = benchmark::Counter (
-        static_cast<double> (state.iterations()) * numSections * numChannels * runLength,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["nsPerSectionSample"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * numSections * numChannels * runLength,
+                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
@@ -59,15 +61,15 @@ int main (int argc, char** argv)
             for (const auto numChannels : { 1, 2 })
                 for (const auto numSections : { 20, 36 })
                     for (const auto inverse : { false, true })
-                        benchmark::RegisterBenchmark ((std::string (kernel.name) + (numChannels == 2 ? "/stereo" : "/mono")
-                                                       + "/sections:" + std::to_string (numSections)
-                                                       + (inverse ? "/inverse" : "/forward"))
-                                                          .c_str(),
-                                                      kernelCase,
-                                                      kernel.run,
-                                                      numSections,
-                                                      numChannels,
-                                                      inverse);
+                        benchmark::RegisterBenchmark (
+                            (std::string (kernel.name) + (numChannels == 2 ? "/stereo" : "/mono") +
+                             "/sections:" + std::to_string (numSections) + (inverse ? "/inverse" : "/forward"))
+                                .c_str(),
+                            kernelCase,
+                            kernel.run,
+                            numSections,
+                            numChannels,
+                            inverse);
 
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

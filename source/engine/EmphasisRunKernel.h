@@ -87,7 +87,10 @@ template<int lanes, int channels, int vectors> struct SectionChain
             }
     }
 
-    [[gnu::always_inline]] inline void store (const ChannelSections& list, int first, int depth, int channel) const noexcept
+    [[gnu::always_inline]] inline void store (const ChannelSections& list,
+                                              int first,
+                                              int depth,
+                                              int channel) const noexcept
     {
         for (int s = 0; s < depth; ++s)
         {
@@ -180,7 +183,7 @@ template<int lanes, int channels, int vectors> struct SectionChain
         for (int v = vectors - 1; v >= 0; --v)
         {
             const auto k = static_cast<std::size_t> (v);
-            const auto newest = i - v * lanes / channels;              // the sample lane 0 takes
+            const auto newest = i - v * lanes / channels;               // the sample lane 0 takes
             const auto oldest = i - (v * lanes + lanes - 1) / channels; // the sample the last lane takes
             if (! allActive && (newest < 0 || oldest >= numSamples))
                 continue;
@@ -192,10 +195,10 @@ template<int lanes, int channels, int vectors> struct SectionChain
             }
             else
             {
-                const auto sample = broadcast<Masks> (static_cast<long long> (i), laneIndices) -
-                                    (broadcast<Masks> (static_cast<long long> (v * lanes), laneIndices) +
-                                     laneOffsets (laneIndices)) /
-                                        channels;
+                const auto sample =
+                    broadcast<Masks> (static_cast<long long> (i), laneIndices) -
+                    (broadcast<Masks> (static_cast<long long> (v * lanes), laneIndices) + laneOffsets (laneIndices)) /
+                        channels;
                 const Masks active = sample >= 0 && sample < static_cast<long long> (numSamples);
                 out[k] = step<inverse, false, flushing> (k, in, active);
             }
@@ -235,8 +238,10 @@ template<int lanes, int channels, int vectors> struct SectionChain
     lanes. Flushing, as Emphasis does; otherwise returns, per channel, whether the run gave the
     flushing run's bits, and keeps the states of the channels where it did not. */
 template<int lanes, int channels, int vectors, bool inverse, bool flushing>
-[[gnu::always_inline]] inline std::array<bool, channels>
-    runChain (const ChannelSections* lists, int first, const int* depths, int numSamples) noexcept
+[[gnu::always_inline]] inline std::array<bool, channels> runChain (const ChannelSections* lists,
+                                                                   int first,
+                                                                   const int* depths,
+                                                                   int numSamples) noexcept
 {
     using Chain = SectionChain<lanes, channels, vectors>;
     using Values = typename Chain::Values;
@@ -265,7 +270,9 @@ template<int lanes, int channels, int vectors, bool inverse, bool flushing>
     const auto steadyEnd = std::max (numSamples, steadyBegin);
     for (int i = 0; i < std::min (steadyBegin, steps); ++i)
     {
-        chain.template advance<inverse, false, flushing> (i, i < numSamples ? chain.inputs (lists, i) : Values {}, numSamples);
+        chain.template advance<inverse, false, flushing> (i,
+                                                          i < numSamples ? chain.inputs (lists, i) : Values {},
+                                                          numSamples);
         deliver (i, true);
     }
     for (int i = steadyBegin; i < steadyEnd; ++i)
@@ -292,29 +299,35 @@ template<int lanes, int channels, int vectors, bool inverse, bool flushing>
 /** runChain with as many vectors as the sections fill: each count is a loop of its own, with the
     vectors unrolled and their states in registers. */
 template<int lanes, int channels, bool inverse, bool flushing, int... vectors>
-[[gnu::always_inline]] inline std::array<bool, channels> runChainOfAnyLength (const ChannelSections* lists,
-                                                                             int first,
-                                                                             const int* depths,
-                                                                             int numSamples,
-                                                                             std::integer_sequence<int, vectors...>) noexcept
+[[gnu::always_inline]] inline std::array<bool, channels> runChainOfAnyLength (
+    const ChannelSections* lists,
+    int first,
+    const int* depths,
+    int numSamples,
+    std::integer_sequence<int, vectors...>) noexcept
 {
     const auto deepest = *std::max_element (depths, depths + channels);
     const auto needed = (deepest * channels + lanes - 1) / lanes;
     std::array<bool, channels> exact {};
     ((needed == vectors + 1
-          ? static_cast<void> (exact = runChain<lanes, channels, vectors + 1, inverse, flushing> (lists, first, depths, numSamples))
+          ? static_cast<void> (
+                exact = runChain<lanes, channels, vectors + 1, inverse, flushing> (lists, first, depths, numSamples))
           : void()),
      ...);
     return exact;
 }
 
 template<int lanes, int channels, bool flushing>
-[[gnu::always_inline]] inline std::array<bool, channels>
-    runChainWith (const ChannelSections* lists, int first, const int* depths, int numSamples, bool inverse) noexcept
+[[gnu::always_inline]] inline std::array<bool, channels> runChainWith (const ChannelSections* lists,
+                                                                       int first,
+                                                                       const int* depths,
+                                                                       int numSamples,
+                                                                       bool inverse) noexcept
 {
     constexpr auto vectorCounts = std::make_integer_sequence<int, maxVectors> {};
-    return inverse ? runChainOfAnyLength<lanes, channels, true, flushing> (lists, first, depths, numSamples, vectorCounts)
-                   : runChainOfAnyLength<lanes, channels, false, flushing> (lists, first, depths, numSamples, vectorCounts);
+    return inverse
+               ? runChainOfAnyLength<lanes, channels, true, flushing> (lists, first, depths, numSamples, vectorCounts)
+               : runChainOfAnyLength<lanes, channels, false, flushing> (lists, first, depths, numSamples, vectorCounts);
 }
 
 /** True when a state of the sections is zero: a run from there would most likely need the flush
@@ -358,16 +371,20 @@ template<int lanes>
 
     std::array<std::array<double, maxUnflushedRun>, maxRunChannels> kept;
     for (int c = 0; c < count; ++c)
-        std::copy_n (unflushed[static_cast<std::size_t> (c)].samples, numSamples, kept[static_cast<std::size_t> (c)].begin());
+        std::copy_n (unflushed[static_cast<std::size_t> (c)].samples,
+                     numSamples,
+                     kept[static_cast<std::size_t> (c)].begin());
 
     std::array<bool, maxRunChannels> exact {};
     if (count == 2)
     {
-        const auto both = runChainWith<lanes, 2, false> (unflushed.data(), first, unflushedDepths.data(), numSamples, inverse);
+        const auto both =
+            runChainWith<lanes, 2, false> (unflushed.data(), first, unflushedDepths.data(), numSamples, inverse);
         std::copy (both.begin(), both.end(), exact.begin());
     }
     else
-        exact[0] = runChainWith<lanes, 1, false> (unflushed.data(), first, unflushedDepths.data(), numSamples, inverse)[0];
+        exact[0] =
+            runChainWith<lanes, 1, false> (unflushed.data(), first, unflushedDepths.data(), numSamples, inverse)[0];
 
     for (int c = 0; c < count; ++c)
         if (const auto k = static_cast<std::size_t> (c); ! exact[k])
@@ -396,7 +413,9 @@ template<int lanes>
     {
         std::array<ChannelSections, maxRunChannels> pieces;
         for (int c = 0; c < numChannels; ++c)
-            pieces[static_cast<std::size_t> (c)] = { lists[c].sections, lists[c].numSections, lists[c].samples + start };
+            pieces[static_cast<std::size_t> (c)] = { lists[c].sections,
+                                                     lists[c].numSections,
+                                                     lists[c].samples + start };
         const auto length = std::min (maxUnflushedRun, numSamples - start);
 
         for (int c = 0, done = 0; c < chains; ++c)

@@ -93,7 +93,8 @@ TEST_P (EmphasisKernel, GivesTheSameBitsAsTheSectionsSampleBySample)
     for (int channel = 0; channel < numChannels; ++channel)
     {
         inputs.push_back (input (c.signal, channel));
-        reference.push_back (designedSections (c.numSections[static_cast<size_t> (channel)], c.inverse, channel, c.signal));
+        reference.push_back (
+            designedSections (c.numSections[static_cast<size_t> (channel)], c.inverse, channel, c.signal));
         expected.push_back (inputs.back());
         for (size_t i = 0; i < expected.back().size(); ++i)
         {
@@ -119,7 +120,8 @@ TEST_P (EmphasisKernel, GivesTheSameBitsAsTheSectionsSampleBySample)
         auto actual = inputs;
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            sections.push_back (designedSections (c.numSections[static_cast<size_t> (channel)], c.inverse, channel, c.signal));
+            sections.push_back (
+                designedSections (c.numSections[static_cast<size_t> (channel)], c.inverse, channel, c.signal));
             chains.emplace_back();
             for (auto& section : sections.back())
                 chains.back().push_back (&section);
@@ -134,7 +136,8 @@ TEST_P (EmphasisKernel, GivesTheSameBitsAsTheSectionsSampleBySample)
             for (int channel = 0; channel < numChannels; ++channel)
             {
                 const auto k = static_cast<size_t> (channel);
-                channels.push_back ({ chains[k].data(), static_cast<int> (chains[k].size()), actual[k].data() + start });
+                channels.push_back (
+                    { chains[k].data(), static_cast<int> (chains[k].size()), actual[k].data() + start });
             }
             kernel.run (channels.data(), numChannels, static_cast<int> (length), c.inverse);
             start += length;
