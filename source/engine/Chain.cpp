@@ -594,32 +594,33 @@ void Chain::refreshCrestBack() noexcept
 
 void Chain::runRackPairs (float* const* channelData, int numChannels, int numSamples, bool restore) noexcept
 {
-    // In runs of samples, which costs a pair far less than sample by sample; the signal stays in
-    // double precision from the first pair to the last.
+    // In runs of samples, which costs a pair far less than sample by sample, both channels of a pair
+    // side by side; the signal stays in double precision from the first pair to the last.
     constexpr int runLength = 256;
-    std::array<double, runLength> run;
-    for (int channel = 0; channel < numChannels; ++channel)
+    const auto count = std::min (numChannels, static_cast<int> (rackEq.size()));
+    std::array<std::array<double, runLength>, 2> runs;
+    const std::array<double*, 2> runData { runs[0].data(), runs[1].data() };
+    for (int start = 0; start < numSamples; start += runLength)
     {
-        auto& pairs = rackEq[static_cast<size_t> (channel)];
-        auto* samples = channelData[channel];
-        for (int start = 0; start < numSamples; start += runLength)
+        const auto length = std::min (runLength, numSamples - start);
+        for (int channel = 0; channel < count; ++channel)
+            std::copy_n (channelData[channel] + start, length, runs[static_cast<size_t> (channel)].begin());
+        for (size_t k = 0; k < rackEqActive.size(); ++k)
         {
-            const auto length = std::min (runLength, numSamples - start);
-            std::copy_n (samples + start, length, run.begin());
-            for (size_t k = 0; k < pairs.size(); ++k)
-            {
-                // Pre sides in station order, restore sides in the reverse order.
-                const auto station = restore ? pairs.size() - 1 - k : k;
-                if (! rackEqActive[station])
-                    continue;
-                if (restore)
-                    pairs[station].processPost (run.data(), length);
-                else
-                    pairs[station].processPre (run.data(), length);
-            }
-            for (int n = 0; n < length; ++n)
-                samples[start + n] = static_cast<float> (run[static_cast<size_t> (n)]);
+            // Pre sides in station order, restore sides in the reverse order.
+            const auto station = restore ? rackEqActive.size() - 1 - k : k;
+            if (! rackEqActive[station])
+                continue;
+            const std::array<EmphasisEq*, 2> pairs { &rackEq[0][station], &rackEq[1][station] };
+            if (restore)
+                EmphasisEq::processPost (pairs.data(), runData.data(), count, length);
+            else
+                EmphasisEq::processPre (pairs.data(), runData.data(), count, length);
         }
+        for (int channel = 0; channel < count; ++channel)
+            for (int n = 0; n < length; ++n)
+                channelData[channel][start + n] =
+                    static_cast<float> (runs[static_cast<size_t> (channel)][static_cast<size_t> (n)]);
     }
 }
 

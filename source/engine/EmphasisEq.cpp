@@ -215,9 +215,8 @@ double EmphasisEq::processPost (double y) noexcept
     return y;
 }
 
-void EmphasisEq::processPre (double* samples, int numSamples) noexcept
+int EmphasisEq::preSections (SectionList& sections) noexcept
 {
-    std::array<Emphasis*, numBands + maxNotches> sections {};
     auto count = 0;
     for (auto& section : pre)
         if (section.type != Emphasis::Off)
@@ -225,13 +224,11 @@ void EmphasisEq::processPre (double* samples, int numSamples) noexcept
     for (int slot = 0; slot < notchCount; ++slot)
         if (auto& section = notchPre[static_cast<std::size_t> (slot)]; section.type != Emphasis::Off)
             sections[static_cast<std::size_t> (count++)] = &section;
-
-    runSections (sections.data(), count, samples, numSamples, false);
+    return count;
 }
 
-void EmphasisEq::processPost (double* samples, int numSamples) noexcept
+int EmphasisEq::postSections (SectionList& sections) noexcept
 {
-    std::array<Emphasis*, numBands + maxNotches> sections {};
     auto count = 0;
     for (int slot = notchCount - 1; slot >= 0; --slot)
         if (auto& section = notchPost[static_cast<std::size_t> (slot)]; section.type != Emphasis::Off)
@@ -239,8 +236,48 @@ void EmphasisEq::processPost (double* samples, int numSamples) noexcept
     for (int band = numBands - 1; band >= 0; --band)
         if (const auto i = static_cast<std::size_t> (band); restores[i] && post[i].type != Emphasis::Off)
             sections[static_cast<std::size_t> (count++)] = &post[i];
+    return count;
+}
 
-    runSections (sections.data(), count, samples, numSamples, exactMirror);
+void EmphasisEq::processPre (double* samples, int numSamples) noexcept
+{
+    auto* pair = this;
+    processPre (&pair, &samples, 1, numSamples);
+}
+
+void EmphasisEq::processPost (double* samples, int numSamples) noexcept
+{
+    auto* pair = this;
+    processPost (&pair, &samples, 1, numSamples);
+}
+
+void EmphasisEq::processPre (EmphasisEq* const* pairs, double* const* runs, int numChannels, int numSamples) noexcept
+{
+    std::array<SectionList, maxRunChannels> sections;
+    std::array<ChannelSections, maxRunChannels> channels;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        channels[k] = { sections[k].data(), pairs[c]->preSections (sections[k]), runs[c] };
+    }
+    runSections (channels.data(), numChannels, numSamples, false);
+}
+
+void EmphasisEq::processPost (EmphasisEq* const* pairs, double* const* runs, int numChannels, int numSamples) noexcept
+{
+    std::array<SectionList, maxRunChannels> sections;
+    std::array<ChannelSections, maxRunChannels> channels;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto k = static_cast<std::size_t> (c);
+        channels[k] = { sections[k].data(), pairs[c]->postSections (sections[k]), runs[c] };
+    }
+    // One kernel call inverts or runs forwards, so pairs that restore differently go one by one.
+    if (numChannels == 2 && pairs[0]->exactMirror != pairs[1]->exactMirror)
+        for (int c = 0; c < numChannels; ++c)
+            runSections (&channels[static_cast<std::size_t> (c)], 1, numSamples, pairs[c]->exactMirror);
+    else if (numChannels > 0)
+        runSections (channels.data(), numChannels, numSamples, pairs[0]->exactMirror);
 }
 
 bool EmphasisEq::holdsSilence() const noexcept

@@ -44,6 +44,13 @@ public:
     /** A run of samples through the restore side, in place, as processPost per sample would. */
     void processPost (double* samples, int numSamples) noexcept;
 
+    /** The run processPre of one or two channels' pairs, pairs[c] over runs[c] (numSamples each),
+        side by side: a stereo pair's two channels cost less together than one after the other. */
+    static void processPre (EmphasisEq* const* pairs, double* const* runs, int numChannels, int numSamples) noexcept;
+
+    /** The run processPost of one or two channels' pairs, side by side where they restore alike. */
+    static void processPost (EmphasisEq* const* pairs, double* const* runs, int numChannels, int numSamples) noexcept;
+
     /** Clears the states of every section; the designs stay. */
     void reset() noexcept;
 
@@ -80,6 +87,12 @@ public:
     std::array<Emphasis, maxNotches> notchPost {}; // slot i restores slot i of notchPre
 
 private:
+    using SectionList = std::array<Emphasis*, numBands + maxNotches>;
+
+    /** The sections in use on the pre side, or on the restore side, in the order they run. */
+    int preSections (SectionList& sections) noexcept;
+    int postSections (SectionList& sections) noexcept;
+
     /** Appends up to maxPartials notch pairs on the harmonic series of fundamentalHz, partial k with
         Q = k · qPerPartial (at least qMin, at most 60), stopping when the slots run out or a partial
         reaches 0.45 × sampleRate. Returns how many it placed. */

@@ -6,6 +6,10 @@
 #include <limits>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 // The kernels' helpers return vectors wider than the baseline ABI passes in registers, which GCC warns
 // about (at the end of the file, where templates are instantiated). They are always inlined into a
 // kernel compiled for their width, so no vector ever crosses a call.
@@ -51,11 +55,22 @@ namespace
     namespace sse2
     {
         constexpr bool hasSigned64Compare = false; // SSE4.2 brought it
+
+        /** The smaller of least and the state's magnitude, lane by lane; least where the state is NaN. */
+        [[gnu::always_inline]] inline Values2 smallerMagnitude (const Values2& least, const Values2& state) noexcept
+        {
+            const auto magnitude = (Values2) ((Unsigned2) state & ~(1ULL << 63));
+#if defined(__SSE2__)
+            return _mm_min_pd (magnitude, least); // magnitude < least ? magnitude : least, in one instruction
+#else
+            return magnitude < least ? magnitude : least;
+#endif
+        }
 #include "EmphasisRunKernel.h"
 
-        void run (Emphasis* const* sections, int numSections, double* samples, int numSamples, bool inverse) noexcept
+        void run (const ChannelSections* channels, int numChannels, int numSamples, bool inverse) noexcept
         {
-            runSectionsWith<2> (sections, numSections, samples, numSamples, inverse);
+            runSectionsWith<2> (channels, numChannels, numSamples, inverse);
         }
     } // namespace sse2
 
@@ -67,11 +82,16 @@ namespace
     namespace avx2
     {
         constexpr bool hasSigned64Compare = true;
+
+        [[gnu::always_inline]] inline Values4 smallerMagnitude (const Values4& least, const Values4& state) noexcept
+        {
+            return _mm256_min_pd ((Values4) ((Unsigned4) state & ~(1ULL << 63)), least);
+        }
 #include "EmphasisRunKernel.h"
 
-        void run (Emphasis* const* sections, int numSections, double* samples, int numSamples, bool inverse) noexcept
+        void run (const ChannelSections* channels, int numChannels, int numSamples, bool inverse) noexcept
         {
-            runSectionsWith<4> (sections, numSections, samples, numSamples, inverse);
+            runSectionsWith<4> (channels, numChannels, numSamples, inverse);
         }
     } // namespace avx2
 #pragma GCC pop_options
@@ -83,11 +103,17 @@ namespace
     namespace avx512
     {
         constexpr bool hasSigned64Compare = true;
+
+        [[gnu::always_inline]] inline Values8 smallerMagnitude (const Values8& least, const Values8& state) noexcept
+        {
+            constexpr int smallerMagnitudeUnsigned = 0b1010; // select the smaller |a|, |b|; clear the sign
+            return _mm512_range_pd (least, state, smallerMagnitudeUnsigned);
+        }
 #include "EmphasisRunKernel.h"
 
-        void run (Emphasis* const* sections, int numSections, double* samples, int numSamples, bool inverse) noexcept
+        void run (const ChannelSections* channels, int numChannels, int numSamples, bool inverse) noexcept
         {
-            runSectionsWith<8> (sections, numSections, samples, numSamples, inverse);
+            runSectionsWith<8> (channels, numChannels, numSamples, inverse);
         }
     } // namespace avx512
 #pragma GCC pop_options
@@ -131,8 +157,8 @@ std::span<const SectionRunKernel> sectionRunKernels() noexcept
     return kernels();
 }
 
-void runSections (Emphasis* const* sections, int numSections, double* samples, int numSamples, bool inverse) noexcept
+void runSections (const ChannelSections* channels, int numChannels, int numSamples, bool inverse) noexcept
 {
-    chosenKernel (sections, numSections, samples, numSamples, inverse);
+    chosenKernel (channels, numChannels, numSamples, inverse);
 }
 } // namespace hx

@@ -533,6 +533,8 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
     // Per run: what the detector hears (the pre side's output, or the input), what the audio path
     // carries where that differs, and the gain per channel and sample.
     std::array<Run, 2> detected, heard, gains;
+    const std::array<double*, 2> detectedData { detected[0].data(), detected[1].data() };
+    const std::array<EmphasisEq*, 2> pairs { &emph[0], &emph[1] };
     FeedForwardRun run;
     run.numChannels = numChannels;
     run.upward = upward;
@@ -555,16 +557,14 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
             std::copy_n (channelData[c] + start, length, samples.begin());
             std::fill (samples.begin() + length, samples.begin() + padded, 0.0);
             run.detected[ch] = run.carried[ch] = samples.data();
-            if (detectorEq)
+            if (detectorEq && inflate && ! audioEq)
             {
-                if (inflate && ! audioEq)
-                {
-                    heard[ch] = samples;
-                    run.carried[ch] = heard[ch].data();
-                }
-                emph[ch].processPre (samples.data(), length);
+                heard[ch] = samples;
+                run.carried[ch] = heard[ch].data();
             }
         }
+        if (detectorEq)
+            EmphasisEq::processPre (pairs.data(), detectedData.data(), numChannels, length);
 
         if (feedback)
             for (int i = 0; i < length; ++i)
@@ -584,6 +584,14 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
 
         // The station's output: the audio times its gain, or, on the audio path, the pre side's
         // output times its gain through the restore side.
+        if (audioEq)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < length; ++i)
+                    detected[static_cast<size_t> (c)][static_cast<size_t> (i)] *=
+                        gains[shared ? 0 : static_cast<size_t> (c)][static_cast<size_t> (i)];
+            EmphasisEq::processPost (pairs.data(), detectedData.data(), numChannels, length);
+        }
         for (int c = 0; c < numChannels; ++c)
         {
             const auto ch = static_cast<size_t> (c);
@@ -591,12 +599,8 @@ void Module::processDynamics (float* const* channelData, int numChannels, int nu
             auto* samples = channelData[c] + start;
             if (audioEq)
             {
-                auto& pre = detected[ch];
                 for (int i = 0; i < length; ++i)
-                    pre[static_cast<size_t> (i)] *= gain[static_cast<size_t> (i)];
-                emph[ch].processPost (pre.data(), length);
-                for (int i = 0; i < length; ++i)
-                    samples[i] = static_cast<float> (pre[static_cast<size_t> (i)]);
+                    samples[i] = static_cast<float> (detected[ch][static_cast<size_t> (i)]);
             }
             else
                 for (int i = 0; i < length; ++i)

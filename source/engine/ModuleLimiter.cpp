@@ -73,11 +73,20 @@ void Module::processLimiter (float* const* channelData, int numChannels, int num
 
     // In runs of samples: the emphasis pair, the detector, the gain computer and the delay each take
     // a run at a time, which costs them far less than sample by sample.
-    std::array<double, emphasisRun> preRun;
+    std::array<std::array<double, emphasisRun>, 2> preRuns;
+    const std::array<double*, 2> preRunData { preRuns[0].data(), preRuns[1].data() };
+    const std::array<EmphasisEq*, 2> pairs { &emph[0], &emph[1] };
     std::array<float, emphasisRun> detector, gains;
     for (int start = 0; start < numSamples; start += emphasisRun)
     {
         const auto length = std::min (emphasisRun, numSamples - start);
+
+        if (detectorEq)
+        {
+            for (int c = 0; c < count; ++c)
+                std::copy_n (channelData[c] + start, length, preRuns[static_cast<size_t> (c)].begin());
+            EmphasisEq::processPre (pairs.data(), preRunData.data(), count, length);
+        }
 
         // One detector for both channels, so the stereo image does not move under limiting.
         std::fill_n (detector.begin(), length, 0.0f);
@@ -86,8 +95,7 @@ void Module::processLimiter (float* const* channelData, int numChannels, int num
             const auto* samples = channelData[c] + start;
             if (detectorEq)
             {
-                std::copy_n (samples, length, preRun.begin());
-                emph[static_cast<size_t> (c)].processPre (preRun.data(), length);
+                const auto& preRun = preRuns[static_cast<size_t> (c)];
                 for (int n = 0; n < length; ++n)
                     detector[static_cast<size_t> (n)] =
                         std::max (detector[static_cast<size_t> (n)],

@@ -316,54 +316,45 @@ namespace
         }
     }
 
-    /** A channel's emphasis pair around a sample loop, run over runs of samples, which costs it far
-        less than sample by sample: coloured(i) colours the run that sample i starts (restoring the
-        run before it), restored(i, y) holds the curve's output until the run is restored into the
-        channel, times outputGain. finish restores the last run. */
+    /** Both channels' emphasis pairs around a sample loop, run over runs of samples side by side,
+        which costs them far less than sample by sample or one channel after the other: colour
+        colours a run of every channel, coloured(c, n) is sample n of channel c's coloured run,
+        restored(c, n, y) holds the curve's output until restore restores the run into the
+        channels, times outputGain. */
     struct EmphasisAround
     {
         // The runs are left uninitialised: every slot is written before it is read.
-        EmphasisAround (EmphasisEq& pairToRun, float* channel, int length, double gain) :
-            pair (pairToRun), samples (channel), numSamples (length), outputGain (gain)
+        EmphasisAround (std::array<EmphasisEq, 2>& pairsToRun, float* const* channelData, int channels, double gain) :
+            pairs { &pairsToRun[0], &pairsToRun[1] }, samples (channelData), numChannels (std::clamp (channels, 0, 2)),
+            outputGain (gain)
         {
         }
 
-        EmphasisEq& pair;
-        float* samples;
-        int numSamples;
+        std::array<EmphasisEq*, 2> pairs;
+        float* const* samples;
+        int numChannels;
         double outputGain;
-        std::array<double, emphasisRun> preRun, postRun;
+        std::array<std::array<double, emphasisRun>, 2> runs;
+        std::array<double*, 2> runData { runs[0].data(), runs[1].data() };
 
-        double coloured (int i) noexcept
+        void colour (int start, int length) noexcept
         {
-            const auto n = i % emphasisRun;
-            if (n == 0)
-            {
-                if (i > 0)
-                    restore (i - emphasisRun, emphasisRun);
-                const auto length = std::min (emphasisRun, numSamples - i);
-                std::copy_n (samples + i, length, preRun.begin());
-                pair.processPre (preRun.data(), length);
-            }
-            return preRun[static_cast<size_t> (n)];
+            for (int c = 0; c < numChannels; ++c)
+                std::copy_n (samples[c] + start, length, runs[static_cast<size_t> (c)].begin());
+            EmphasisEq::processPre (pairs.data(), runData.data(), numChannels, length);
         }
 
-        void restored (int i, double y) noexcept { postRun[static_cast<size_t> (i % emphasisRun)] = y; }
+        double coloured (size_t channel, int n) const noexcept { return runs[channel][static_cast<size_t> (n)]; }
 
-        void finish() noexcept
-        {
-            if (numSamples > 0)
-            {
-                const auto lastStart = (numSamples - 1) / emphasisRun * emphasisRun;
-                restore (lastStart, numSamples - lastStart);
-            }
-        }
+        void restored (size_t channel, int n, double y) noexcept { runs[channel][static_cast<size_t> (n)] = y; }
 
         void restore (int start, int length) noexcept
         {
-            pair.processPost (postRun.data(), length);
-            for (int n = 0; n < length; ++n)
-                samples[start + n] = static_cast<float> (postRun[static_cast<size_t> (n)] * outputGain);
+            EmphasisEq::processPost (pairs.data(), runData.data(), numChannels, length);
+            for (int c = 0; c < numChannels; ++c)
+                for (int n = 0; n < length; ++n)
+                    samples[c][start + n] =
+                        static_cast<float> (runs[static_cast<size_t> (c)][static_cast<size_t> (n)] * outputGain);
         }
     };
 } // namespace
@@ -418,66 +409,75 @@ void Module::processShaper (float* const* channelData, int numChannels, int numS
                 return;
             }
 
-        for (int c = 0; c < numChannels; ++c)
+        // With the pairs engaged the channels take turns a run at a time, so that both pairs colour
+        // and restore side by side; the channels' states are their own, so the turns change nothing.
+        EmphasisAround emphasis { emph, channelData, numChannels, trim };
+        const auto turn = stationEq ? emphasisRun : numSamples;
+        for (int start = 0; start < numSamples; start += turn)
         {
-            const auto ch = static_cast<size_t> (c);
-            auto* samples = channelData[c];
-            EmphasisAround emphasis { emph[ch], samples, numSamples, trim };
-
-            for (int i = 0; i < numSamples; ++i)
+            const auto end = std::min (numSamples, start + turn);
+            if (stationEq)
+                emphasis.colour (start, end - start);
+            for (int c = 0; c < numChannels; ++c)
             {
-                double x = stationEq ? emphasis.coloured (i) : samples[i];
-                x *= drive;
+                const auto ch = static_cast<size_t> (c);
+                auto* samples = channelData[c];
 
-                // Louder passages push the working point negative, so the asymmetry and its even
-                // harmonics follow the level; the DC this makes is blocked below.
-                if (bias > 0.0)
+                for (int i = start; i < end; ++i)
                 {
-                    biasEnv[ch] = followed (biasEnv[ch], std::abs (x), biasAttack, biasRelease);
-                    x -= biasDepth * bias * std::min (biasEnv[ch], biasEnvelopeLimit);
-                }
+                    double x = stationEq ? emphasis.coloured (ch, i - start) : samples[i];
+                    x *= drive;
 
-                if constexpr (model == iron)
-                {
-                    coreIn[ch] = flushed ((1.0 - coreCoef) * x + coreCoef * coreIn[ch]);
-                    x += coreGain * coreIn[ch];
-                }
+                    // Louder passages push the working point negative, so the asymmetry and its even
+                    // harmonics follow the level; the DC this makes is blocked below.
+                    if (bias > 0.0)
+                    {
+                        biasEnv[ch] = followed (biasEnv[ch], std::abs (x), biasAttack, biasRelease);
+                        x -= biasDepth * bias * std::min (biasEnv[ch], biasEnvelopeLimit);
+                    }
 
-                double y;
-                if constexpr (model == kernel)
-                {
-                    kernelEnv[ch] = followed (kernelEnv[ch], std::abs (x), kernelAttack, kernelRelease);
-                    y = kernelCurve (x, std::min (1.0, kernelEnv[ch]));
-                }
-                else if constexpr (antiAliased)
-                {
-                    const auto p = adaaPrev[ch];
-                    y = std::abs (x - p) < adaaMidpointSpan ? curve (model, (x + p) / 2.0)
-                                                            : averagedOverStep (model, x, p);
-                }
-                else
-                {
-                    y = curve (model, x);
-                }
-                // Kept by every model, so switching to an anti-aliased one does not average across a jump.
-                adaaPrev[ch] = x;
+                    if constexpr (model == iron)
+                    {
+                        coreIn[ch] = flushed ((1.0 - coreCoef) * x + coreCoef * coreIn[ch]);
+                        x += coreGain * coreIn[ch];
+                    }
 
-                if constexpr (model == iron)
-                {
-                    // The exact inverse of the pre-emphasis: a signal the curve left alone comes out
-                    // unchanged, so the core shapes the distortion without boosting the bass.
-                    y = (y - coreGain * coreCoef * coreOut[ch]) / coreNorm;
-                    coreOut[ch] = flushed (coreCoef * coreOut[ch] + (1.0 - coreCoef) * y);
-                }
+                    double y;
+                    if constexpr (model == kernel)
+                    {
+                        kernelEnv[ch] = followed (kernelEnv[ch], std::abs (x), kernelAttack, kernelRelease);
+                        y = kernelCurve (x, std::min (1.0, kernelEnv[ch]));
+                    }
+                    else if constexpr (antiAliased)
+                    {
+                        const auto p = adaaPrev[ch];
+                        y = std::abs (x - p) < adaaMidpointSpan ? curve (model, (x + p) / 2.0)
+                                                                : averagedOverStep (model, x, p);
+                    }
+                    else
+                    {
+                        y = curve (model, x);
+                    }
+                    // Kept by every model, so switching to an anti-aliased one does not average across a jump.
+                    adaaPrev[ch] = x;
 
-                const auto out = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
-                if (stationEq)
-                    emphasis.restored (i, out);
-                else
-                    samples[i] = static_cast<float> (out * trim);
+                    if constexpr (model == iron)
+                    {
+                        // The exact inverse of the pre-emphasis: a signal the curve left alone comes out
+                        // unchanged, so the core shapes the distortion without boosting the bass.
+                        y = (y - coreGain * coreCoef * coreOut[ch]) / coreNorm;
+                        coreOut[ch] = flushed (coreCoef * coreOut[ch] + (1.0 - coreCoef) * y);
+                    }
+
+                    const auto out = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
+                    if (stationEq)
+                        emphasis.restored (ch, i - start, out);
+                    else
+                        samples[i] = static_cast<float> (out * trim);
+                }
             }
             if (stationEq)
-                emphasis.finish();
+                emphasis.restore (start, end - start);
         }
     };
 
@@ -528,19 +528,24 @@ void Module::processClipper (float* const* channelData, int numChannels, int num
     // Only an asymmetric curve makes DC; a symmetric clipper passes the signal's own low end untouched.
     const auto removeDc = mode == ClipMode::Asymmetric && params.asymmetry > 0.0f;
 
-    // A run at a time: the curve runs over a whole run with its mode chosen once.
-    std::array<double, emphasisRun> run;
-    for (int c = 0; c < numChannels; ++c)
+    // A run at a time: the curve runs over a whole run with its mode chosen once, and the emphasis
+    // pairs of both channels side by side.
+    const auto count = std::clamp (numChannels, 0, 2);
+    std::array<std::array<double, emphasisRun>, 2> runs;
+    const std::array<double*, 2> runData { runs[0].data(), runs[1].data() };
+    const std::array<EmphasisEq*, 2> pairs { &emph[0], &emph[1] };
+    for (int start = 0; start < numSamples; start += emphasisRun)
     {
-        const auto ch = static_cast<size_t> (c);
-        auto* samples = channelData[c];
-        for (int start = 0; start < numSamples; start += emphasisRun)
-        {
-            const auto length = std::min (emphasisRun, numSamples - start);
-            std::copy_n (samples + start, length, run.begin());
-            if (stationEq)
-                emph[ch].processPre (run.data(), length);
+        const auto length = std::min (emphasisRun, numSamples - start);
+        for (int c = 0; c < count; ++c)
+            std::copy_n (channelData[c] + start, length, runs[static_cast<size_t> (c)].begin());
+        if (stationEq)
+            EmphasisEq::processPre (pairs.data(), runData.data(), count, length);
 
+        for (int c = 0; c < count; ++c)
+        {
+            const auto ch = static_cast<size_t> (c);
+            auto& run = runs[ch];
             for (int i = 0; i < length; ++i)
                 run[static_cast<size_t> (i)] = run[static_cast<size_t> (i)] * drive / ceiling;
             clipShapedRun (run.data(), length, mode, hardness, asymmetry);
@@ -551,12 +556,13 @@ void Module::processClipper (float* const* channelData, int numChannels, int num
                     y = dcBlocked (y, prevInput[ch], dcOut[ch], dcCoeff);
                 run[static_cast<size_t> (i)] = y;
             }
-
-            if (stationEq)
-                emph[ch].processPost (run.data(), length);
-            for (int i = 0; i < length; ++i)
-                samples[start + i] = static_cast<float> (run[static_cast<size_t> (i)]);
         }
+
+        if (stationEq)
+            EmphasisEq::processPost (pairs.data(), runData.data(), count, length);
+        for (int c = 0; c < count; ++c)
+            for (int i = 0; i < length; ++i)
+                channelData[c][start + i] = static_cast<float> (runs[static_cast<size_t> (c)][static_cast<size_t> (i)]);
     }
 }
 } // namespace hx
