@@ -2,6 +2,7 @@
 
 #include "FastMath.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -86,19 +87,22 @@ namespace fastmath
     {
         using namespace fastmath;
         using Bits = BitLanes<Lanes>;
+        using UnsignedBits = typename UnsignedBitLanesOf<sizeof (Lanes)>::Type;
+        constexpr std::int64_t mantissaField = 0x000fffffffffffffLL;
+        constexpr std::int64_t oneBits = 0x3ff0000000000000LL;
+
+        // Integer steps only, no comparison or blend: added to the bits, this carries into the exponent
+        // field exactly where the mantissa field lies above √2's, so the exponent counts one more there.
+        constexpr auto carryAboveSqrt2 = mantissaField - (std::bit_cast<std::int64_t> (sqrt2) & mantissaField);
         const auto bits = (Bits) x; // the same bits seen as integers
 
-        // The biased exponent, 1 .. 2046, becomes a double by placing it under 2^52's exponent. (The
+        // The biased exponent, 1 .. 2047, becomes a double by placing it under 2^52's exponent. (The
         // shift is logical: AVX2 has no arithmetic one for 64-bit lanes.)
-        using UnsignedBits = typename UnsignedBitLanesOf<sizeof (Lanes)>::Type;
-        const auto exponentField = (Bits) ((((UnsignedBits) bits) >> 52) & 0x7ff) | twoTo52Bits;
-        exponent = (Lanes) exponentField - (twoTo52 + 1023.0);
+        const auto biasedExponent = (Bits) (((UnsignedBits) (bits + carryAboveSqrt2)) >> 52);
+        exponent = (Lanes) (biasedExponent | twoTo52Bits) - (twoTo52 + 1023.0);
 
-        const Bits mantissaBits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
-        mantissa = (Lanes) mantissaBits;
-        const auto aboveSqrt2 = mantissa > sqrt2;
-        mantissa = aboveSqrt2 ? mantissa * 0.5 : mantissa;
-        exponent = aboveSqrt2 ? exponent + 1.0 : exponent;
+        // The mantissa field under 1's exponent, or one less where the exponent took the carry: halved.
+        mantissa = (Lanes) (bits - (biasedExponent << 52) + oneBits);
     }
 } // namespace fastmath
 
@@ -132,28 +136,17 @@ template<typename Lanes> [[gnu::always_inline]] inline Lanes fastLog10Lanes (Lan
     return x;
 }
 
-/** fastLog10Single lane by lane, on two vectors at once: their lanes, rounded to float, fill one
-    vector of floats of the same width, so the single-precision part runs on twice the lanes. */
-template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes (Lanes& first, Lanes& second) noexcept
+/** fastLog10Single lane by lane, on two vectors at once, for lanes that all lie in
+    [fastLog10SingleFrom, fastLog10SingleTo]: their lanes, rounded to float, fill one vector of floats
+    of the same width, so the single-precision part runs on twice the lanes. For callers that have
+    checked the range for many vectors at once; fastLog10SingleLanes checks it itself. */
+template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleInRangeLanes (Lanes& first, Lanes& second) noexcept
 {
     using namespace fastmath;
     constexpr auto lanes = laneCount<Lanes>;
     static_assert (lanes == 2 || lanes == 4);
     using HalfSingles = typename SingleLanesOf<Lanes>::Half;
     using Singles = typename SingleLanesOf<Lanes>::Whole;
-
-    // (No lambdas here: they would be compiled for the plain target, outside an AVX2 caller.)
-    const auto firstInRange = first >= fastLog10SingleFrom && first <= fastLog10SingleTo;
-    const auto secondInRange = second >= fastLog10SingleFrom && second <= fastLog10SingleTo;
-    if (! allLanes (firstInRange && secondInRange))
-    {
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            first[lane] = fastLog10Single (first[lane]);
-            second[lane] = fastLog10Single (second[lane]);
-        }
-        return;
-    }
 
     // Exponents and mantissas exactly, in doubles; only the mantissas' logarithm in floats.
     Lanes firstExponent, secondExponent, firstMantissa, secondMantissa;
@@ -180,6 +173,26 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes
     }
     first = (firstExponent * ln2 + firstLn) * log10OfE;
     second = (secondExponent * ln2 + secondLn) * log10OfE;
+}
+
+/** fastLog10Single lane by lane, on two vectors at once, whatever the lanes hold. */
+template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes (Lanes& first, Lanes& second) noexcept
+{
+    using namespace fastmath;
+    // (No lambdas here: they would be compiled for the plain target, outside an AVX2 caller.)
+    const auto firstInRange = first >= fastLog10SingleFrom && first <= fastLog10SingleTo;
+    const auto secondInRange = second >= fastLog10SingleFrom && second <= fastLog10SingleTo;
+    if (allLanes (firstInRange && secondInRange))
+    {
+        fastLog10SingleInRangeLanes (first, second);
+        return;
+    }
+
+    for (int lane = 0; lane < laneCount<Lanes>; ++lane)
+    {
+        first[lane] = fastLog10Single (first[lane]);
+        second[lane] = fastLog10Single (second[lane]);
+    }
 }
 
 namespace fastmath

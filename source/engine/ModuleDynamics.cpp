@@ -156,27 +156,6 @@ namespace
             return 20.0 * fastLog10Lanes (m < 1e-12 ? splat (1e-12) : m);
         }
 
-        /** scale · log10 (max (|x|, floor)) of each sample, the logarithm's mantissa worked in
-            single precision: within 1e-7 of a decade, 2e-6 dB of an amplitude, far under the
-            1e-4 dB that a level may move for speed (FastMath.h). */
-        [[gnu::always_inline]] static void decibels (const double* x,
-                                                     double floor,
-                                                     double scale,
-                                                     double* db,
-                                                     int padded) noexcept
-        {
-            for (int i = 0; i < padded; i += 2 * lanesPerVector)
-            {
-                const auto firstMagnitude = magnitude (load (x + i));
-                const auto secondMagnitude = magnitude (load (x + i + lanesPerVector));
-                auto first = firstMagnitude < floor ? splat (floor) : firstMagnitude;
-                auto second = secondMagnitude < floor ? splat (floor) : secondMagnitude;
-                fastLog10SingleLanes (first, second);
-                store (db + i, scale * first);
-                store (db + i + lanesPerVector, scale * second);
-            }
-        }
-
         [[gnu::always_inline]] static Lanes atLeastZero (Lanes x) noexcept { return 0.0 < x ? x : splat (0.0); }
 
         /** Gain reduction in dB of the feed-forward downward curve, knee and Opto's expansion included.
@@ -222,74 +201,169 @@ namespace
                           });
         }
 
-        /** The detector's level of each sample: the louder channel's blend of peak and RMS, in dB. */
+        // The detector works a step of two vectors at a time: its logarithms take two at once.
+        static constexpr int stepLength = 2 * lanesPerVector;
+        using Step = std::array<Lanes, 2>;
+
+        [[gnu::always_inline]] static Lanes atLeast (Lanes x, double floor) noexcept
+        {
+            return x < floor ? splat (floor) : x;
+        }
+
+        /** The step's running mean squares of one channel, from the state carried in, which they
+            advance. Not flushed within a run (its coefficient keeps a state from turning denormal
+            within one), only the state it leaves. */
+        [[gnu::always_inline]] static Step
+            meanSquaresOf (const double* x, const Coefficient& coefficient, Quad& state) noexcept
+        {
+            Step meanSquares;
+            auto part = meanSquares.begin();
+            for (int i = 0; i < stepLength; i += 4)
+            {
+                auto squares = loadQuad (x + i);
+                for (auto& each : squares)
+                    each *= each;
+                squares = smoothed (squares, coefficient, state);
+                state = fourthEverywhere (squares);
+                for (const auto& each : squares)
+                    *part++ = each;
+            }
+            return meanSquares;
+        }
+
+        /** scale · log10 of both vectors, each lane in [fastLog10SingleFrom, fastLog10SingleTo] where
+            inRange, else whatever it holds: the logarithm's mantissa worked in single precision,
+            within 1e-7 of a decade, 2e-6 dB of an amplitude, far under the 1e-4 dB that a level may
+            move for speed (FastMath.h). */
+        [[gnu::always_inline]] static Step decibels (Step x, double scale, bool inRange) noexcept
+        {
+            if (inRange)
+                fastLog10SingleInRangeLanes (x[0], x[1]);
+            else
+                fastLog10SingleLanes (x[0], x[1]);
+            return { scale * x[0], scale * x[1] };
+        }
+
+        /** What the detector hears of one channel in a step: its peaks and its mean squares, each at
+            least the floor of its decibels. */
+        struct Heard
+        {
+            Step peaks, meanSquares;
+        };
+
+        /** One channel's blend of peak and RMS, in dB: blend · RMS + (1 − blend) · peak, either share
+            left out where the blend does not hear it. */
+        [[gnu::always_inline]] static Step
+            channelLevel (const Heard& heard, double blend, bool peakHeard, bool rmsHeard, bool inRange) noexcept
+        {
+            if (! rmsHeard)
+                return decibels (heard.peaks, 20.0, inRange);
+            const auto rmsDb = decibels (heard.meanSquares, 10.0, inRange);
+            if (! peakHeard)
+                return { blend * rmsDb[0], blend * rmsDb[1] };
+            const auto peakDb = decibels (heard.peaks, 20.0, inRange);
+            return { blend * rmsDb[0] + (1.0 - blend) * peakDb[0], blend * rmsDb[1] + (1.0 - blend) * peakDb[1] };
+        }
+
+        /** The detector's level of each sample: the louder channel's blend of peak and RMS, in dB.
+            One pass over the run, the mean squares' recursions beside the logarithms. */
         [[gnu::always_inline]] static void detectLevels (Module& m, const FeedForwardRun& run, double* levels) noexcept
         {
             const auto padded = paddedLength (run.length);
-            std::fill_n (levels, padded, -200.0);
-
+            const auto channels = static_cast<size_t> (run.numChannels);
             const auto blend = m.blendEff;
-            std::array<Run, 2> meanSquares;
-            if (blend > 0.0)
-                followMeanSquares (m, run, meanSquares);
-
             // A pure RMS detector (blend 1, the upward station's default) would only add 0 · peak, a
             // zero, to each level: its peaks are not taken at all.
             const auto peakHeard = ! (blend >= 1.0);
-            Run peakDb, channelDb;
-            for (int c = 0; c < run.numChannels; ++c)
+            const auto rmsHeard = blend > 0.0;
+
+            const Coefficient coefficient (m.rmsCoef);
+            std::array<Quad, 2> states { quadOf (m.meanSquare[0]), quadOf (m.meanSquare[1]) };
+            std::array<Heard, 2> heard {};
+            static_assert (emphasisRun % stepLength == 0);
+            for (int i = 0; i < padded; i += stepLength)
             {
-                if (peakHeard)
-                    decibels (run.detected[static_cast<size_t> (c)], 1e-12, 20.0, peakDb.data(), padded);
-
-                const auto* channelLevels = peakDb.data();
-                if (blend > 0.0)
+                auto inRange = splat (0.0) == splat (0.0);
+                for (size_t c = 0; c < channels; ++c)
                 {
-                    decibels (meanSquares[static_cast<size_t> (c)].data(), 1e-24, 10.0, channelDb.data(), padded);
-                    forEachGroup (padded,
-                                  [&] (int i)
-                                  {
-                                      const auto rmsShare = blend * load (channelDb.data() + i);
-                                      store (channelDb.data() + i,
-                                             peakHeard ? rmsShare + (1.0 - blend) * load (peakDb.data() + i) : rmsShare);
-                                  });
-                    channelLevels = channelDb.data();
+                    auto& channel = heard[c];
+                    const auto* x = run.detected[c] + i;
+                    if (rmsHeard)
+                    {
+                        channel.meanSquares = meanSquaresOf (x, coefficient, states[c]);
+                        if (i <= run.length - 1 && run.length - 1 < i + stepLength)
+                            m.meanSquare[c] = flushed (sampleOf (channel.meanSquares, run.length - 1 - i));
+                        for (auto& part : channel.meanSquares)
+                        {
+                            part = atLeast (magnitude (part), 1e-24);
+                            inRange &= part <= fastLog10SingleTo;
+                        }
+                    }
+                    if (peakHeard)
+                        for (int part = 0; part < 2; ++part)
+                        {
+                            auto& peaks = channel.peaks[static_cast<size_t> (part)];
+                            peaks = atLeast (magnitude (load (x + part * lanesPerVector)), 1e-12);
+                            inRange &= peaks <= fastLog10SingleTo;
+                        }
                 }
+                const auto isInRange = fastmath::allLanes (inRange);
 
-                forEachGroup (padded,
-                              [&] (int i)
-                              {
-                                  const auto level = load (levels + i);
-                                  const auto candidate = load (channelLevels + i);
-                                  store (levels + i, level < candidate ? candidate : level);
-                              });
+                auto level = Step { splat (-200.0), splat (-200.0) };
+                const auto louder = [&] (const Step& candidate)
+                {
+                    for (size_t part = 0; part < 2; ++part)
+                        level[part] = Base::template bound<true> (level[part], candidate[part]);
+                };
+                if (channels == 2 && isInRange)
+                {
+                    // Where one channel's peak and mean square are both at least the other's, its
+                    // level is (the logarithm never decreases, and neither does the blend): the
+                    // other's logarithms are not needed.
+                    Heard louderChannel;
+                    auto onlyOneNeeded = inRange;
+                    for (size_t part = 0; part < 2; ++part)
+                    {
+                        auto firstLouder = inRange, secondLouder = inRange;
+                        if (rmsHeard)
+                        {
+                            const auto& first = heard[0].meanSquares[part];
+                            const auto& second = heard[1].meanSquares[part];
+                            firstLouder &= first >= second;
+                            secondLouder &= second >= first;
+                        }
+                        if (peakHeard)
+                        {
+                            const auto& first = heard[0].peaks[part];
+                            const auto& second = heard[1].peaks[part];
+                            firstLouder &= first >= second;
+                            secondLouder &= second >= first;
+                        }
+                        onlyOneNeeded &= firstLouder | secondLouder;
+                        louderChannel.meanSquares[part] =
+                            firstLouder ? heard[0].meanSquares[part] : heard[1].meanSquares[part];
+                        louderChannel.peaks[part] = firstLouder ? heard[0].peaks[part] : heard[1].peaks[part];
+                    }
+                    if (fastmath::allLanes (onlyOneNeeded))
+                        louder (channelLevel (louderChannel, blend, peakHeard, rmsHeard, true));
+                    else
+                        for (size_t c = 0; c < channels; ++c)
+                            louder (channelLevel (heard[c], blend, peakHeard, rmsHeard, true));
+                }
+                else
+                    for (size_t c = 0; c < channels; ++c)
+                        louder (channelLevel (heard[c], blend, peakHeard, rmsHeard, isInRange));
+
+                store (levels + i, level[0]);
+                store (levels + i + lanesPerVector, level[1]);
             }
         }
 
-        /** The RMS detector's running mean square of each sample, per channel, padded with zeros.
-            Both channels in one loop, so that their chains of dependent steps overlap. Not flushed
-            within a run (its coefficient keeps a state from turning denormal within one), only the
-            state it leaves. */
-        [[gnu::always_inline]] static void
-            followMeanSquares (Module& m, const FeedForwardRun& run, std::array<Run, 2>& meanSquares) noexcept
+        [[gnu::always_inline]] static double sampleOf (const Step& step, int index) noexcept
         {
-            const Coefficient coefficient (m.rmsCoef);
-            const auto channels = static_cast<size_t> (run.numChannels);
-            std::array<Quad, 2> states { quadOf (m.meanSquare[0]), quadOf (m.meanSquare[1]) };
-            for (int i = 0; i < run.length; i += 4)
-                for (size_t c = 0; c < channels; ++c)
-                {
-                    auto squares = loadQuad (run.detected[c] + i);
-                    for (auto& part : squares)
-                        part *= part;
-                    squares = smoothed (squares, coefficient, states[c]);
-                    storeQuad (meanSquares[c].data() + i, squares);
-                    states[c] = fourthEverywhere (squares);
-                }
-            for (size_t c = 0; c < channels; ++c)
-                m.meanSquare[c] = flushed (meanSquares[c][static_cast<size_t> (run.length - 1)]);
-            for (auto& channel : meanSquares)
-                std::fill (channel.begin() + run.length, channel.begin() + paddedLength (run.length), 0.0);
+            std::array<double, stepLength> values;
+            std::memcpy (values.data(), step.data(), sizeof values);
+            return values[static_cast<size_t> (index)];
         }
 
         /** Inflate: an instantaneous gain per channel and sample, largest for quiet samples, 1 + Q/2
