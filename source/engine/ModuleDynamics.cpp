@@ -180,18 +180,44 @@ namespace
             return reduction;
         }
 
-        /** 1 above the floor, fading linearly to 0 over fadeDb below it: keeps the upward stations
-            from lifting noise. */
-        [[gnu::always_inline]] static Lanes floorWeight (Lanes level, double floorDb, double fadeDb) noexcept
+        /** The upward stations' settings as their curves use them, worked out once per run: read
+            from the module inside a loop, they would be read and divided again on every step, as
+            the loops' rare calls into the library could change them for all the compiler knows. */
+        struct UpwardCurve
         {
-            return level < floorDb ? atLeastZero ((level - floorDb) * (1.0 / std::max (fadeDb, 1e-6)) + 1.0)
-                                   : splat (1.0);
+            explicit UpwardCurve (const Module& m) noexcept :
+                thresholdDb (m.thresholdDb),
+                liftPerDb (1.0 - 1.0 / m.ratioEff),
+                maxDb (m.upMaxDbEff),
+                parallelGain (m.parallelGain),
+                floorDb (m.upFloorDbEff),
+                fadePerDb (1.0 / std::max (m.floorFadeDb, 1e-6))
+            {
+            }
+
+            double thresholdDb, liftPerDb, maxDb, parallelGain, floorDb, fadePerDb;
+        };
+
+        /** 1 above the floor, fading linearly to 0 below it: keeps the upward stations from lifting
+            noise. */
+        [[gnu::always_inline]] static Lanes floorWeight (Lanes level, const UpwardCurve& curve) noexcept
+        {
+            return level < curve.floorDb ? atLeastZero ((level - curve.floorDb) * curve.fadePerDb + 1.0) : splat (1.0);
         }
 
         /** 10^(sign · dB / 20) where dB is not zero, exactly 1 where it is (most samples of a quiet
-            passage); to single precision (within 2.5e-7 of the gain, 2e-6 dB). */
+            passage, and every one of a run where the station rests); to single precision (within
+            2.5e-7 of the gain, 2e-6 dB). */
         [[gnu::always_inline]] static void gainsFromDb (const double* db, double sign, double* gains, int numSamples) noexcept
         {
+            auto allZero = splat (0.0) == splat (0.0);
+            forEachGroup (numSamples, [&] (int i) { allZero &= load (db + i) == 0.0; });
+            if (fastmath::allLanes (allZero))
+            {
+                std::fill_n (gains, numSamples, 1.0);
+                return;
+            }
+
             forEachGroup (numSamples,
                           [&] (int i)
                           {
@@ -372,6 +398,7 @@ namespace
             inflateGains (Module& m, const FeedForwardRun& run, const double* levels, const FeedForwardResult& result) noexcept
         {
             const auto padded = paddedLength (run.length);
+            const UpwardCurve curve (m);
             for (int c = 0; c < run.numChannels; ++c)
             {
                 const auto* carried = run.carried[static_cast<size_t> (c)];
@@ -379,7 +406,7 @@ namespace
                 forEachGroup (padded,
                               [&] (int i)
                               {
-                                  const auto q = floorWeight (load (levels + i), m.upFloorDbEff, m.floorFadeDb) *
+                                  const auto q = floorWeight (load (levels + i), curve) *
                                                  run.inflateMaxGain;
                                   store (gains.data() + i,
                                          1.0 + q / (1.0 + magnitude (load (carried + i)) / run.inflateThreshold));
@@ -437,6 +464,7 @@ namespace
         {
             const auto padded = paddedLength (run.length);
             const auto lift = run.model == 0;
+            const UpwardCurve curve (m);
             Run envelopeDb;
             forEachGroup (padded,
                           [&] (int i)
@@ -445,19 +473,18 @@ namespace
                               Lanes boost;
                               if (lift)
                               {
-                                  const auto wanted = (1.0 - 1.0 / m.ratioEff) * (m.thresholdDb - level);
-                                  boost = level >= m.thresholdDb ? splat (0.0)
-                                                                 : (wanted < m.upMaxDbEff ? wanted : splat (m.upMaxDbEff));
+                                  const auto wanted = curve.liftPerDb * (curve.thresholdDb - level);
+                                  boost = level >= curve.thresholdDb ? splat (0.0)
+                                                                     : (wanted < curve.maxDb ? wanted : splat (curve.maxDb));
                               }
                               else // "Parallel": a copy held at the threshold, added to the signal
                               {
-                                  const auto below = m.thresholdDb - level;
+                                  const auto below = curve.thresholdDb - level;
                                   const auto held = fastExp10Lanes ((0.0 < below ? splat (0.0) : below) / 20.0);
-                                  boost = amplitudeDb (1.0 + m.parallelGain * held);
+                                  boost = amplitudeDb (1.0 + curve.parallelGain * held);
                               }
                               // Faded out below the floor so that noise is not lifted.
-                              boost = level < m.upFloorDbEff ? boost * floorWeight (level, m.upFloorDbEff, m.floorFadeDb)
-                                                             : boost;
+                              boost = level < curve.floorDb ? boost * floorWeight (level, curve) : boost;
                               store (envelopeDb.data() + i, boost);
                           });
             // The gain rises towards the boost and falls to it at once: the smaller of the boost and
