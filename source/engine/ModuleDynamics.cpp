@@ -206,18 +206,11 @@ namespace
         }
 
         /** 10^(sign · dB / 20) where dB is not zero, exactly 1 where it is (most samples of a quiet
-            passage, and every one of a run where the station rests); to single precision (within
-            2.5e-7 of the gain, 2e-6 dB). */
+            passage); to single precision (within 2.5e-7 of the gain, 2e-6 dB). A pass of its own:
+            in the recursions' loop, its long chains would fill the window of steps the processor
+            looks ahead in, and the recursions would wait longer. */
         [[gnu::always_inline]] static void gainsFromDb (const double* db, double sign, double* gains, int numSamples) noexcept
         {
-            auto allZero = splat (0.0) == splat (0.0);
-            forEachGroup (numSamples, [&] (int i) { allZero &= load (db + i) == 0.0; });
-            if (fastmath::allLanes (allZero))
-            {
-                std::fill_n (gains, numSamples, 1.0);
-                return;
-            }
-
             forEachGroup (numSamples,
                           [&] (int i)
                           {
@@ -225,6 +218,14 @@ namespace
                               const auto gain = fastExp10SingleLanes (sign * value / 20.0);
                               store (gains + i, value != 0.0 ? gain : splat (1.0));
                           });
+        }
+
+        /** A station at rest: its envelope an exact zero and nothing to take up, every gain of the
+            run exactly 1 (what the recursions and powers of ten would give, at no cost). */
+        [[gnu::always_inline]] static void rest (int padded, const FeedForwardResult& result) noexcept
+        {
+            result.blockReading = std::max (result.blockReading, 0.0);
+            std::fill_n (result.gains[0].data(), padded, 1.0);
         }
 
         // The detector works a step of two vectors at a time: its logarithms take two at once.
@@ -422,15 +423,24 @@ namespace
             const auto padded = paddedLength (run.length);
             const auto opto = run.model == optoModel;
             Run envelopeDb;
+            auto unreduced = splat (0.0) == splat (0.0);
             forEachGroup (padded,
                           [&] (int i)
                           {
-                              store (envelopeDb.data() + i,
-                                     downwardReduction (load (levels + i), m.thresholdDb, m.ratioEff, m.kneeEff, opto));
+                              const auto reduction =
+                                  downwardReduction (load (levels + i), m.thresholdDb, m.ratioEff, m.kneeEff, opto);
+                              unreduced &= reduction == 0.0;
+                              store (envelopeDb.data() + i, reduction);
                           });
+            const auto slowReleases = m.slowCoef > 0.0;
+            if (fastmath::allLanes (unreduced) && m.grHold == 0.0 && m.grSmooth == 0.0 && ! (slowReleases && m.grSlow != 0.0))
+            {
+                rest (padded, result);
+                return;
+            }
+
             // The reduction held (release), its slow release, and the attack over them.
             const Coefficient release (m.releaseCoef), slow (m.slowCoef), attack (m.attackCoef);
-            const auto slowReleases = m.slowCoef > 0.0;
             auto hold = quadOf (m.grHold), slowHold = quadOf (m.grSlow), smooth = quadOf (m.grSmooth);
             Quad holdLanes {}, slowLanes {}, smoothLanes {};
             Run appliedDb;
@@ -466,6 +476,7 @@ namespace
             const auto lift = run.model == 0;
             const UpwardCurve curve (m);
             Run envelopeDb;
+            auto unlifted = splat (0.0) == splat (0.0);
             forEachGroup (padded,
                           [&] (int i)
                           {
@@ -485,8 +496,15 @@ namespace
                               }
                               // Faded out below the floor so that noise is not lifted.
                               boost = level < curve.floorDb ? boost * floorWeight (level, curve) : boost;
+                              unlifted &= boost == 0.0;
                               store (envelopeDb.data() + i, boost);
                           });
+            if (fastmath::allLanes (unlifted) && m.upGainDb == 0.0)
+            {
+                rest (padded, result);
+                return;
+            }
+
             // The gain rises towards the boost and falls to it at once: the smaller of the boost and
             // the rise.
             const Coefficient rise (m.upRiseCoef);
