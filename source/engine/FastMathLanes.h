@@ -197,17 +197,13 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes
 
 namespace fastmath
 {
-    /** exp10To<lastTerm> lane by lane, whatever the lanes hold. */
-    template<int lastTerm, typename Lanes> [[gnu::always_inline]] inline Lanes exp10ToLanes (Lanes x) noexcept
+    /** The lanes exp10ToLanes works itself; beyond, each lane is handed to the scalar form. */
+    constexpr double exp10LanesRange = 300.0;
+
+    /** exp10To<lastTerm> lane by lane, for lanes that all lie within ±exp10LanesRange. */
+    template<int lastTerm, typename Lanes> [[gnu::always_inline]] inline Lanes exp10InRangeLanes (Lanes x) noexcept
     {
         using Bits = BitLanes<Lanes>;
-        if (! allLanes (x >= -300.0 && x <= 300.0))
-        {
-            for (int lane = 0; lane < laneCount<Lanes>; ++lane)
-                x[lane] = exp10To<lastTerm> (x[lane]);
-            return x;
-        }
-
         // floor (v) as the nearest integer r, less one where r lies above v (|v| < 1000 here).
         const auto v = x * log2Of10 + 0.5;
         const auto nearest = (v + roundingShift) - roundingShift;
@@ -220,12 +216,30 @@ namespace fastmath
         const auto biased = n + (twoTo52 + 1023.0);
         return series * (Lanes) ((Bits) biased << 52);
     }
+
+    /** exp10To<lastTerm> lane by lane, whatever the lanes hold. */
+    template<int lastTerm, typename Lanes> [[gnu::always_inline]] inline Lanes exp10ToLanes (Lanes x) noexcept
+    {
+        if (allLanes (x >= -exp10LanesRange && x <= exp10LanesRange))
+            return exp10InRangeLanes<lastTerm> (x);
+
+        for (int lane = 0; lane < laneCount<Lanes>; ++lane)
+            x[lane] = exp10To<lastTerm> (x[lane]);
+        return x;
+    }
 } // namespace fastmath
 
 /** Lane by lane fastExp10 (x), whatever the lanes hold. */
 template<typename Lanes> [[gnu::always_inline]] inline Lanes fastExp10Lanes (Lanes x) noexcept
 {
     return fastmath::exp10ToLanes<fastmath::exp10Terms> (x);
+}
+
+/** Lane by lane fastExp10Single (x), for lanes that all lie within ±fastmath::exp10LanesRange: for
+    callers that have checked the range for many vectors at once. */
+template<typename Lanes> [[gnu::always_inline]] inline Lanes fastExp10SingleInRangeLanes (Lanes x) noexcept
+{
+    return fastmath::exp10InRangeLanes<fastmath::exp10SingleTerms> (x);
 }
 
 /** Lane by lane fastExp10Single (x), whatever the lanes hold. */

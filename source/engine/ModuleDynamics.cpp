@@ -136,6 +136,8 @@ namespace
         using Base::loadQuad;
         using Base::magnitude;
         using Base::quadOf;
+        using Base::quadParts;
+        using typename Base::Bits;
         using Base::smoothed;
         using Base::splat;
         using Base::store;
@@ -205,20 +207,43 @@ namespace
             return level < curve.floorDb ? atLeastZero ((level - curve.floorDb) * curve.fadePerDb + 1.0) : splat (1.0);
         }
 
-        /** 10^(sign · dB / 20) where dB is not zero, exactly 1 where it is (most samples of a quiet
-            passage); to single precision (within 2.5e-7 of the gain, 2e-6 dB). A pass of its own:
-            in the recursions' loop, its long chains would fill the window of steps the processor
-            looks ahead in, and the recursions would wait longer. */
-        [[gnu::always_inline]] static void gainsFromDb (const double* db, double sign, double* gains, int numSamples) noexcept
+        /** The powers of ten that turn a run's dB into gains, sign · dB / 20, four samples at a time,
+            with the run's look at their range. Worked out in the recursions' loop, whose steps wait
+            on one another: the divisions take no time there. */
+        struct GainExponents
         {
-            forEachGroup (numSamples,
-                          [&] (int i)
-                          {
-                              const auto value = load (db + i);
-                              const auto gain = fastExp10SingleLanes (sign * value / 20.0);
-                              store (gains + i, value != 0.0 ? gain : splat (1.0));
-                          });
-        }
+            Run exponents;
+            Bits inRange = splat (0.0) == splat (0.0);
+
+            [[gnu::always_inline]] void take (int i, const Quad& db, double sign) noexcept
+            {
+                for (int part = 0; part < quadParts; ++part)
+                {
+                    const auto exponent = sign * db[static_cast<size_t> (part)] / 20.0;
+                    inRange &= exponent >= -fastmath::exp10LanesRange && exponent <= fastmath::exp10LanesRange;
+                    store (exponents.data() + i + part * lanesPerVector, exponent);
+                }
+            }
+
+            /** 10^exponent where dB was not zero, exactly 1 where it was (most samples of a quiet
+                passage); to single precision (within 2.5e-7 of the gain, 2e-6 dB). A pass of its own:
+                in the recursions' loop, its long chains would fill the window of steps the processor
+                looks ahead in, and the recursions would wait longer. */
+            [[gnu::always_inline]] void gains (int length, double* gains) noexcept
+            {
+                const auto padded = paddedLength (length);
+                std::fill (exponents.begin() + length, exponents.begin() + padded, 0.0);
+                const auto isInRange = fastmath::allLanes (inRange);
+                forEachGroup (padded,
+                              [&] (int i)
+                              {
+                                  const auto exponent = load (exponents.data() + i);
+                                  const auto gain = isInRange ? fastExp10SingleInRangeLanes (exponent)
+                                                              : fastExp10SingleLanes (exponent);
+                                  store (gains + i, exponent != 0.0 ? gain : splat (1.0));
+                              });
+            }
+        };
 
         /** A station at rest: its envelope an exact zero and nothing to take up, every gain of the
             run exactly 1 (what the recursions and powers of ten would give, at no cost). */
@@ -444,6 +469,7 @@ namespace
             auto hold = quadOf (m.grHold), slowHold = quadOf (m.grSlow), smooth = quadOf (m.grSmooth);
             Quad holdLanes {}, slowLanes {}, smoothLanes {};
             Run appliedDb;
+            GainExponents exponents;
             for (int i = 0; i < run.length; i += 4)
             {
                 holdLanes = flushedBelow (Base::template bounded<true> (loadQuad (envelopeDb.data() + i), release, hold),
@@ -459,14 +485,14 @@ namespace
                 smoothLanes = flushedBelow (smoothed (envelope, attack, smooth), unheardDb);
                 smooth = fourthEverywhere (smoothLanes);
                 storeQuad (appliedDb.data() + i, smoothLanes);
+                exponents.take (i, smoothLanes, -1.0);
             }
             m.grHold = lastOfRun (holdLanes, run.length);
             if (slowReleases)
                 m.grSlow = lastOfRun (slowLanes, run.length);
             m.grSmooth = lastOfRun (smoothLanes, run.length);
             result.blockReading = largest (appliedDb.data(), run.length, result.blockReading);
-            std::fill (appliedDb.begin() + run.length, appliedDb.begin() + padded, 0.0);
-            gainsFromDb (appliedDb.data(), -1.0, result.gains[0].data(), padded);
+            exponents.gains (run.length, result.gains[0].data());
         }
 
         [[gnu::always_inline]] static void
@@ -510,16 +536,17 @@ namespace
             const Coefficient rise (m.upRiseCoef);
             auto gainDb = quadOf (m.upGainDb);
             Quad gainLanes {};
+            GainExponents exponents;
             for (int i = 0; i < run.length; i += 4)
             {
                 gainLanes = Base::template bounded<false> (loadQuad (envelopeDb.data() + i), rise, gainDb);
                 gainDb = fourthEverywhere (gainLanes);
                 storeQuad (envelopeDb.data() + i, gainLanes);
+                exponents.take (i, gainLanes, 1.0);
             }
             m.upGainDb = lastOfRun (gainLanes, run.length);
             result.blockReading = largest (envelopeDb.data(), run.length, result.blockReading);
-            std::fill (envelopeDb.begin() + run.length, envelopeDb.begin() + padded, 0.0);
-            gainsFromDb (envelopeDb.data(), 1.0, result.gains[0].data(), padded);
+            exponents.gains (run.length, result.gains[0].data());
         }
 
         [[gnu::always_inline]] static void gains (Module& m, const FeedForwardRun& run, const FeedForwardResult& result) noexcept
