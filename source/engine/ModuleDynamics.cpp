@@ -233,15 +233,23 @@ namespace
             {
                 const auto padded = paddedLength (length);
                 std::fill (exponents.begin() + length, exponents.begin() + padded, 0.0);
-                const auto isInRange = fastmath::allLanes (inRange);
-                forEachGroup (padded,
-                              [&] (int i)
-                              {
-                                  const auto exponent = load (exponents.data() + i);
-                                  const auto gain = isInRange ? fastExp10SingleInRangeLanes (exponent)
-                                                              : fastExp10SingleLanes (exponent);
-                                  store (gains + i, exponent != 0.0 ? gain : splat (1.0));
-                              });
+                // Two loops, so that the common one holds no call into the library.
+                if (fastmath::allLanes (inRange))
+                    forEachGroup (padded,
+                                  [&] (int i)
+                                  {
+                                      const auto exponent = load (exponents.data() + i);
+                                      const auto gain = fastExp10SingleInRangeLanes (exponent);
+                                      store (gains + i, exponent != 0.0 ? gain : splat (1.0));
+                                  });
+                else
+                    forEachGroup (padded,
+                                  [&] (int i)
+                                  {
+                                      const auto exponent = load (exponents.data() + i);
+                                      const auto gain = fastExp10SingleLanes (exponent);
+                                      store (gains + i, exponent != 0.0 ? gain : splat (1.0));
+                                  });
             }
         };
 
