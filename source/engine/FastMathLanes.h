@@ -140,7 +140,8 @@ template<typename Lanes> [[gnu::always_inline]] inline Lanes fastLog10Lanes (Lan
     [fastLog10SingleFrom, fastLog10SingleTo]: their lanes, rounded to float, fill one vector of floats
     of the same width, so the single-precision part runs on twice the lanes. For callers that have
     checked the range for many vectors at once; fastLog10SingleLanes checks it itself. */
-template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleInRangeLanes (Lanes& first, Lanes& second) noexcept
+template<typename Lanes>
+[[gnu::always_inline]] inline void fastLog10SingleInRangeLanes (Lanes& first, Lanes& second) noexcept
 {
     using namespace fastmath;
     constexpr auto lanes = laneCount<Lanes>;

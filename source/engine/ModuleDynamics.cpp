@@ -208,8 +208,8 @@ namespace
         }
 
         /** The powers of ten that turn a run's dB into gains, sign · dB / 20, four samples at a time,
-            with the run's look at their range. Worked out in the recursions' loop, whose steps wait
-            on one another: the divisions take no time there. */
+            with the run's look at their range. Taken in the recursions' loop, beside whose chains of
+            dependent steps the divisions cost little. */
         struct GainExponents
         {
             Run exponents;
@@ -227,8 +227,7 @@ namespace
 
             /** 10^exponent where dB was not zero, exactly 1 where it was (most samples of a quiet
                 passage); to single precision (within 2.5e-7 of the gain, 2e-6 dB). A pass of its own:
-                in the recursions' loop, its long chains would fill the window of steps the processor
-                looks ahead in, and the recursions would wait longer. */
+                taken inside the recursions' loop, the powers made that loop slower than both apart. */
             [[gnu::always_inline]] void gains (int length, double* gains) noexcept
             {
                 const auto padded = paddedLength (length);
@@ -466,7 +465,8 @@ namespace
                               store (envelopeDb.data() + i, reduction);
                           });
             const auto slowReleases = m.slowCoef > 0.0;
-            if (fastmath::allLanes (unreduced) && m.grHold == 0.0 && m.grSmooth == 0.0 && ! (slowReleases && m.grSlow != 0.0))
+            const auto atRest = m.grHold == 0.0 && m.grSmooth == 0.0 && ! (slowReleases && m.grSlow != 0.0);
+            if (atRest && fastmath::allLanes (unreduced))
             {
                 rest (padded, result);
                 return;
