@@ -511,28 +511,35 @@ namespace
             const UpwardCurve curve (m);
             Run envelopeDb;
             auto unlifted = splat (0.0) == splat (0.0);
-            forEachGroup (padded,
-                          [&] (int i)
-                          {
-                              const auto level = load (levels + i);
-                              Lanes boost;
-                              if (lift)
+            const auto take = [&] (int i, Lanes level, Lanes boost)
+            {
+                // Faded out below the floor so that noise is not lifted.
+                boost = level < curve.floorDb ? boost * floorWeight (level, curve) : boost;
+                unlifted &= boost == 0.0;
+                store (envelopeDb.data() + i, boost);
+            };
+            // A loop per model, so that Lift's holds no call into the library.
+            if (lift)
+                forEachGroup (padded,
+                              [&] (int i)
                               {
+                                  const auto level = load (levels + i);
                                   const auto wanted = curve.liftPerDb * (curve.thresholdDb - level);
-                                  boost = level >= curve.thresholdDb ? splat (0.0)
-                                                                     : (wanted < curve.maxDb ? wanted : splat (curve.maxDb));
-                              }
-                              else // "Parallel": a copy held at the threshold, added to the signal
+                                  take (i,
+                                        level,
+                                        level >= curve.thresholdDb
+                                            ? splat (0.0)
+                                            : (wanted < curve.maxDb ? wanted : splat (curve.maxDb)));
+                              });
+            else // "Parallel": a copy held at the threshold, added to the signal
+                forEachGroup (padded,
+                              [&] (int i)
                               {
+                                  const auto level = load (levels + i);
                                   const auto below = curve.thresholdDb - level;
                                   const auto held = fastExp10Lanes ((0.0 < below ? splat (0.0) : below) / 20.0);
-                                  boost = amplitudeDb (1.0 + curve.parallelGain * held);
-                              }
-                              // Faded out below the floor so that noise is not lifted.
-                              boost = level < curve.floorDb ? boost * floorWeight (level, curve) : boost;
-                              unlifted &= boost == 0.0;
-                              store (envelopeDb.data() + i, boost);
-                          });
+                                  take (i, level, amplitudeDb (1.0 + curve.parallelGain * held));
+                              });
             if (fastmath::allLanes (unlifted) && m.upGainDb == 0.0)
             {
                 rest (padded, result);
