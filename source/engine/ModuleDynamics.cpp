@@ -120,6 +120,27 @@ namespace
         return (numSamples + widestStep - 1) / widestStep * widestStep;
     }
 
+    /** Levels a downward station cannot tell apart: under where its curve starts to reduce, by a
+        margin far wider than the logarithms' error (2e-6 dB), every level gives a reduction of exactly
+        0. A run whose every sample and running mean square lies under the bound here (a quiet
+        passage) has its logarithms skipped and its levels written as levelDb. Not a number, so that
+        no run is quiet, for the stations whose every level counts. */
+    struct QuietLevels
+    {
+        static constexpr double marginDb = 1.0;
+
+        static QuietLevels under (const Module& m) noexcept
+        {
+            const auto levelDb = m.thresholdDb - std::max (m.kneeEff, 1e-6) / 2.0 - marginDb;
+            const auto amplitude = std::pow (10.0, levelDb / 20.0);
+            return { levelDb, amplitude, amplitude * amplitude };
+        }
+
+        double levelDb = std::numeric_limits<double>::quiet_NaN();
+        double amplitude = std::numeric_limits<double>::quiet_NaN();
+        double meanSquare = std::numeric_limits<double>::quiet_NaN();
+    };
+
     // The lane forms below are written once for any lane width and forced inline, so that the AVX2
     // entry point below gets every one of them in AVX2. Either width does the very same operations on
     // every sample (the recursions step four samples at a time in both), so the two kernels give the
@@ -303,6 +324,20 @@ namespace
             return { scale * x[0], scale * x[1] };
         }
 
+        /** The step's running mean squares of channel c, the state they leave kept where the run ends. */
+        [[gnu::always_inline]] static Step followMeanSquares (Module& m,
+                                                              const FeedForwardRun& run,
+                                                              int i,
+                                                              size_t c,
+                                                              const Coefficient& coefficient,
+                                                              Quad& state) noexcept
+        {
+            const auto meanSquares = meanSquaresOf (run.detected[c] + i, coefficient, state);
+            if (i <= run.length - 1 && run.length - 1 < i + stepLength)
+                m.meanSquare[c] = flushed (sampleOf (meanSquares, run.length - 1 - i));
+            return meanSquares;
+        }
+
         /** What the detector hears of one channel in a step: its peaks and its mean squares, each at
             least the floor of its decibels. */
         struct Heard
@@ -324,9 +359,24 @@ namespace
             return { blend * rmsDb[0] + (1.0 - blend) * peakDb[0], blend * rmsDb[1] + (1.0 - blend) * peakDb[1] };
         }
 
+        /** Whether every sample of the run, and so every running mean square from the states the run
+            starts from (each a weighted mean of earlier squares), lies under the quiet bound. */
+        [[gnu::always_inline]] static bool
+            isQuiet (const Module& m, const FeedForwardRun& run, const QuietLevels& quiet) noexcept
+        {
+            if (! (m.meanSquare[0] <= quiet.meanSquare && m.meanSquare[1] <= quiet.meanSquare))
+                return false;
+            auto quietLanes = splat (0.0) == splat (0.0);
+            for (size_t c = 0; c < static_cast<size_t> (run.numChannels); ++c)
+                forEachGroup (run.length,
+                              [&] (int i) { quietLanes &= magnitude (load (run.detected[c] + i)) <= quiet.amplitude; });
+            return fastmath::allLanes (quietLanes);
+        }
+
         /** The detector's level of each sample: the louder channel's blend of peak and RMS, in dB.
             One pass over the run, the mean squares' recursions beside the logarithms. */
-        [[gnu::always_inline]] static void detectLevels (Module& m, const FeedForwardRun& run, double* levels) noexcept
+        [[gnu::always_inline]] static void
+            detectLevels (Module& m, const FeedForwardRun& run, const QuietLevels& quiet, double* levels) noexcept
         {
             const auto padded = paddedLength (run.length);
             const auto channels = static_cast<size_t> (run.numChannels);
@@ -338,8 +388,19 @@ namespace
 
             const Coefficient coefficient (m.rmsCoef);
             std::array<Quad, 2> states { quadOf (m.meanSquare[0]), quadOf (m.meanSquare[1]) };
-            std::array<Heard, 2> heard {};
             static_assert (emphasisRun % stepLength == 0);
+            if (isQuiet (m, run, quiet))
+            {
+                // Only the mean squares move on.
+                if (rmsHeard)
+                    for (int i = 0; i < padded; i += stepLength)
+                        for (size_t c = 0; c < channels; ++c)
+                            followMeanSquares (m, run, i, c, coefficient, states[c]);
+                std::fill_n (levels, padded, quiet.levelDb);
+                return;
+            }
+
+            std::array<Heard, 2> heard {};
             for (int i = 0; i < padded; i += stepLength)
             {
                 auto inRange = splat (0.0) == splat (0.0);
@@ -349,9 +410,7 @@ namespace
                     const auto* x = run.detected[c] + i;
                     if (rmsHeard)
                     {
-                        channel.meanSquares = meanSquaresOf (x, coefficient, states[c]);
-                        if (i <= run.length - 1 && run.length - 1 < i + stepLength)
-                            m.meanSquare[c] = flushed (sampleOf (channel.meanSquares, run.length - 1 - i));
+                        channel.meanSquares = followMeanSquares (m, run, i, c, coefficient, states[c]);
                         for (auto& part : channel.meanSquares)
                         {
                             part = atLeast (magnitude (part), 1e-24);
@@ -567,7 +626,7 @@ namespace
         [[gnu::always_inline]] static void gains (Module& m, const FeedForwardRun& run, const FeedForwardResult& result) noexcept
         {
             Run levels;
-            detectLevels (m, run, levels.data());
+            detectLevels (m, run, run.upward ? QuietLevels {} : QuietLevels::under (m), levels.data());
             if (run.upward && run.model == 2)
                 inflateGains (m, run, levels.data(), result);
             else if (run.upward)
