@@ -2,6 +2,7 @@
 
 #include "FastMath.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -86,19 +87,22 @@ namespace fastmath
     {
         using namespace fastmath;
         using Bits = BitLanes<Lanes>;
+        using UnsignedBits = typename UnsignedBitLanesOf<sizeof (Lanes)>::Type;
+        constexpr std::int64_t mantissaField = 0x000fffffffffffffLL;
+        constexpr std::int64_t oneBits = 0x3ff0000000000000LL;
+
+        // Integer steps only, no comparison or blend: added to the bits, this carries into the exponent
+        // field exactly where the mantissa field lies above √2's, so the exponent counts one more there.
+        constexpr auto carryAboveSqrt2 = mantissaField - (std::bit_cast<std::int64_t> (sqrt2) & mantissaField);
         const auto bits = (Bits) x; // the same bits seen as integers
 
-        // The biased exponent, 1 .. 2046, becomes a double by placing it under 2^52's exponent. (The
+        // The biased exponent, 1 .. 2047, becomes a double by placing it under 2^52's exponent. (The
         // shift is logical: AVX2 has no arithmetic one for 64-bit lanes.)
-        using UnsignedBits = typename UnsignedBitLanesOf<sizeof (Lanes)>::Type;
-        const auto exponentField = (Bits) ((((UnsignedBits) bits) >> 52) & 0x7ff) | twoTo52Bits;
-        exponent = (Lanes) exponentField - (twoTo52 + 1023.0);
+        const auto biasedExponent = (Bits) (((UnsignedBits) (bits + carryAboveSqrt2)) >> 52);
+        exponent = (Lanes) (biasedExponent | twoTo52Bits) - (twoTo52 + 1023.0);
 
-        const Bits mantissaBits = (bits & 0x000fffffffffffffLL) | 0x3ff0000000000000LL;
-        mantissa = (Lanes) mantissaBits;
-        const auto aboveSqrt2 = mantissa > sqrt2;
-        mantissa = aboveSqrt2 ? mantissa * 0.5 : mantissa;
-        exponent = aboveSqrt2 ? exponent + 1.0 : exponent;
+        // The mantissa field under 1's exponent, or one less where the exponent took the carry: halved.
+        mantissa = (Lanes) (bits - (biasedExponent << 52) + oneBits);
     }
 } // namespace fastmath
 
@@ -132,28 +136,18 @@ template<typename Lanes> [[gnu::always_inline]] inline Lanes fastLog10Lanes (Lan
     return x;
 }
 
-/** fastLog10Single lane by lane, on two vectors at once: their lanes, rounded to float, fill one
-    vector of floats of the same width, so the single-precision part runs on twice the lanes. */
-template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes (Lanes& first, Lanes& second) noexcept
+/** fastLog10Single lane by lane, on two vectors at once, for lanes that all lie in
+    [fastLog10SingleFrom, fastLog10SingleTo]: their lanes, rounded to float, fill one vector of floats
+    of the same width, so the single-precision part runs on twice the lanes. For callers that have
+    checked the range for many vectors at once; fastLog10SingleLanes checks it itself. */
+template<typename Lanes>
+[[gnu::always_inline]] inline void fastLog10SingleInRangeLanes (Lanes& first, Lanes& second) noexcept
 {
     using namespace fastmath;
     constexpr auto lanes = laneCount<Lanes>;
     static_assert (lanes == 2 || lanes == 4);
     using HalfSingles = typename SingleLanesOf<Lanes>::Half;
     using Singles = typename SingleLanesOf<Lanes>::Whole;
-
-    // (No lambdas here: they would be compiled for the plain target, outside an AVX2 caller.)
-    const auto firstInRange = first >= fastLog10SingleFrom && first <= fastLog10SingleTo;
-    const auto secondInRange = second >= fastLog10SingleFrom && second <= fastLog10SingleTo;
-    if (! allLanes (firstInRange && secondInRange))
-    {
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            first[lane] = fastLog10Single (first[lane]);
-            second[lane] = fastLog10Single (second[lane]);
-        }
-        return;
-    }
 
     // Exponents and mantissas exactly, in doubles; only the mantissas' logarithm in floats.
     Lanes firstExponent, secondExponent, firstMantissa, secondMantissa;
@@ -182,19 +176,35 @@ template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes
     second = (secondExponent * ln2 + secondLn) * log10OfE;
 }
 
+/** fastLog10Single lane by lane, on two vectors at once, whatever the lanes hold. */
+template<typename Lanes> [[gnu::always_inline]] inline void fastLog10SingleLanes (Lanes& first, Lanes& second) noexcept
+{
+    using namespace fastmath;
+    // (No lambdas here: they would be compiled for the plain target, outside an AVX2 caller.)
+    const auto firstInRange = first >= fastLog10SingleFrom && first <= fastLog10SingleTo;
+    const auto secondInRange = second >= fastLog10SingleFrom && second <= fastLog10SingleTo;
+    if (allLanes (firstInRange && secondInRange))
+    {
+        fastLog10SingleInRangeLanes (first, second);
+        return;
+    }
+
+    for (int lane = 0; lane < laneCount<Lanes>; ++lane)
+    {
+        first[lane] = fastLog10Single (first[lane]);
+        second[lane] = fastLog10Single (second[lane]);
+    }
+}
+
 namespace fastmath
 {
-    /** exp10To<lastTerm> lane by lane, whatever the lanes hold. */
-    template<int lastTerm, typename Lanes> [[gnu::always_inline]] inline Lanes exp10ToLanes (Lanes x) noexcept
+    /** The lanes exp10ToLanes works itself; beyond, each lane is handed to the scalar form. */
+    constexpr double exp10LanesRange = 300.0;
+
+    /** exp10To<lastTerm> lane by lane, for lanes that all lie within ±exp10LanesRange. */
+    template<int lastTerm, typename Lanes> [[gnu::always_inline]] inline Lanes exp10InRangeLanes (Lanes x) noexcept
     {
         using Bits = BitLanes<Lanes>;
-        if (! allLanes (x >= -300.0 && x <= 300.0))
-        {
-            for (int lane = 0; lane < laneCount<Lanes>; ++lane)
-                x[lane] = exp10To<lastTerm> (x[lane]);
-            return x;
-        }
-
         // floor (v) as the nearest integer r, less one where r lies above v (|v| < 1000 here).
         const auto v = x * log2Of10 + 0.5;
         const auto nearest = (v + roundingShift) - roundingShift;
@@ -207,12 +217,30 @@ namespace fastmath
         const auto biased = n + (twoTo52 + 1023.0);
         return series * (Lanes) ((Bits) biased << 52);
     }
+
+    /** exp10To<lastTerm> lane by lane, whatever the lanes hold. */
+    template<int lastTerm, typename Lanes> [[gnu::always_inline]] inline Lanes exp10ToLanes (Lanes x) noexcept
+    {
+        if (allLanes (x >= -exp10LanesRange && x <= exp10LanesRange))
+            return exp10InRangeLanes<lastTerm> (x);
+
+        for (int lane = 0; lane < laneCount<Lanes>; ++lane)
+            x[lane] = exp10To<lastTerm> (x[lane]);
+        return x;
+    }
 } // namespace fastmath
 
 /** Lane by lane fastExp10 (x), whatever the lanes hold. */
 template<typename Lanes> [[gnu::always_inline]] inline Lanes fastExp10Lanes (Lanes x) noexcept
 {
     return fastmath::exp10ToLanes<fastmath::exp10Terms> (x);
+}
+
+/** Lane by lane fastExp10Single (x), for lanes that all lie within ±fastmath::exp10LanesRange: for
+    callers that have checked the range for many vectors at once. */
+template<typename Lanes> [[gnu::always_inline]] inline Lanes fastExp10SingleInRangeLanes (Lanes x) noexcept
+{
+    return fastmath::exp10InRangeLanes<fastmath::exp10SingleTerms> (x);
 }
 
 /** Lane by lane fastExp10Single (x), whatever the lanes hold. */

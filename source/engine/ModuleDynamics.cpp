@@ -120,6 +120,27 @@ namespace
         return (numSamples + widestStep - 1) / widestStep * widestStep;
     }
 
+    /** Levels a downward station cannot tell apart: under where its curve starts to reduce, by a
+        margin far wider than the logarithms' error (2e-6 dB), every level gives a reduction of exactly
+        0. A run whose every sample and running mean square lies under the bound here (a quiet
+        passage) has its logarithms skipped and its levels written as levelDb. Not a number, so that
+        no run is quiet, for the stations whose every level counts. */
+    struct QuietLevels
+    {
+        static constexpr double marginDb = 1.0;
+
+        static QuietLevels under (const Module& m) noexcept
+        {
+            const auto levelDb = m.thresholdDb - std::max (m.kneeEff, 1e-6) / 2.0 - marginDb;
+            const auto amplitude = std::pow (10.0, levelDb / 20.0);
+            return { levelDb, amplitude, amplitude * amplitude };
+        }
+
+        double levelDb = std::numeric_limits<double>::quiet_NaN();
+        double amplitude = std::numeric_limits<double>::quiet_NaN();
+        double meanSquare = std::numeric_limits<double>::quiet_NaN();
+    };
+
     // The lane forms below are written once for any lane width and forced inline, so that the AVX2
     // entry point below gets every one of them in AVX2. Either width does the very same operations on
     // every sample (the recursions step four samples at a time in both), so the two kernels give the
@@ -136,6 +157,8 @@ namespace
         using Base::loadQuad;
         using Base::magnitude;
         using Base::quadOf;
+        using Base::quadParts;
+        using typename Base::Bits;
         using Base::smoothed;
         using Base::splat;
         using Base::store;
@@ -154,27 +177,6 @@ namespace
         {
             const auto m = magnitude (x);
             return 20.0 * fastLog10Lanes (m < 1e-12 ? splat (1e-12) : m);
-        }
-
-        /** scale · log10 (max (|x|, floor)) of each sample, the logarithm's mantissa worked in
-            single precision: within 1e-7 of a decade, 2e-6 dB of an amplitude, far under the
-            1e-4 dB that a level may move for speed (FastMath.h). */
-        [[gnu::always_inline]] static void decibels (const double* x,
-                                                     double floor,
-                                                     double scale,
-                                                     double* db,
-                                                     int padded) noexcept
-        {
-            for (int i = 0; i < padded; i += 2 * lanesPerVector)
-            {
-                const auto firstMagnitude = magnitude (load (x + i));
-                const auto secondMagnitude = magnitude (load (x + i + lanesPerVector));
-                auto first = firstMagnitude < floor ? splat (floor) : firstMagnitude;
-                auto second = secondMagnitude < floor ? splat (floor) : secondMagnitude;
-                fastLog10SingleLanes (first, second);
-                store (db + i, scale * first);
-                store (db + i + lanesPerVector, scale * second);
-            }
         }
 
         [[gnu::always_inline]] static Lanes atLeastZero (Lanes x) noexcept { return 0.0 < x ? x : splat (0.0); }
@@ -201,95 +203,285 @@ namespace
             return reduction;
         }
 
-        /** 1 above the floor, fading linearly to 0 over fadeDb below it: keeps the upward stations
-            from lifting noise. */
-        [[gnu::always_inline]] static Lanes floorWeight (Lanes level, double floorDb, double fadeDb) noexcept
+        /** The upward stations' settings as their curves use them, worked out once per run: read
+            from the module inside a loop, they would be read and divided again on every step, as
+            the loops' rare calls into the library could change them for all the compiler knows. */
+        struct UpwardCurve
         {
-            return level < floorDb ? atLeastZero ((level - floorDb) * (1.0 / std::max (fadeDb, 1e-6)) + 1.0)
-                                   : splat (1.0);
-        }
-
-        /** 10^(sign · dB / 20) where dB is not zero, exactly 1 where it is (most samples of a quiet
-            passage); to single precision (within 2.5e-7 of the gain, 2e-6 dB). */
-        [[gnu::always_inline]] static void gainsFromDb (const double* db, double sign, double* gains, int numSamples) noexcept
-        {
-            forEachGroup (numSamples,
-                          [&] (int i)
-                          {
-                              const auto value = load (db + i);
-                              const auto gain = fastExp10SingleLanes (sign * value / 20.0);
-                              store (gains + i, value != 0.0 ? gain : splat (1.0));
-                          });
-        }
-
-        /** The detector's level of each sample: the louder channel's blend of peak and RMS, in dB. */
-        [[gnu::always_inline]] static void detectLevels (Module& m, const FeedForwardRun& run, double* levels) noexcept
-        {
-            const auto padded = paddedLength (run.length);
-            std::fill_n (levels, padded, -200.0);
-
-            const auto blend = m.blendEff;
-            std::array<Run, 2> meanSquares;
-            if (blend > 0.0)
-                followMeanSquares (m, run, meanSquares);
-
-            // A pure RMS detector (blend 1, the upward station's default) would only add 0 · peak, a
-            // zero, to each level: its peaks are not taken at all.
-            const auto peakHeard = ! (blend >= 1.0);
-            Run peakDb, channelDb;
-            for (int c = 0; c < run.numChannels; ++c)
+            explicit UpwardCurve (const Module& m) noexcept :
+                thresholdDb (m.thresholdDb),
+                liftPerDb (1.0 - 1.0 / m.ratioEff),
+                maxDb (m.upMaxDbEff),
+                parallelGain (m.parallelGain),
+                floorDb (m.upFloorDbEff),
+                fadePerDb (1.0 / std::max (m.floorFadeDb, 1e-6))
             {
-                if (peakHeard)
-                    decibels (run.detected[static_cast<size_t> (c)], 1e-12, 20.0, peakDb.data(), padded);
+            }
 
-                const auto* channelLevels = peakDb.data();
-                if (blend > 0.0)
+            double thresholdDb, liftPerDb, maxDb, parallelGain, floorDb, fadePerDb;
+        };
+
+        /** 1 above the floor, fading linearly to 0 below it: keeps the upward stations from lifting
+            noise. */
+        [[gnu::always_inline]] static Lanes floorWeight (Lanes level, const UpwardCurve& curve) noexcept
+        {
+            return level < curve.floorDb ? atLeastZero ((level - curve.floorDb) * curve.fadePerDb + 1.0) : splat (1.0);
+        }
+
+        /** The powers of ten that turn a run's dB into gains, sign · dB / 20, four samples at a time,
+            with the run's look at their range. Taken in the recursions' loop, beside whose chains of
+            dependent steps the divisions cost little. */
+        struct GainExponents
+        {
+            Run exponents;
+            Bits inRange = splat (0.0) == splat (0.0);
+
+            [[gnu::always_inline]] void take (int i, const Quad& db, double sign) noexcept
+            {
+                for (int part = 0; part < quadParts; ++part)
                 {
-                    decibels (meanSquares[static_cast<size_t> (c)].data(), 1e-24, 10.0, channelDb.data(), padded);
+                    const auto exponent = sign * db[static_cast<size_t> (part)] / 20.0;
+                    inRange &= exponent >= -fastmath::exp10LanesRange && exponent <= fastmath::exp10LanesRange;
+                    store (exponents.data() + i + part * lanesPerVector, exponent);
+                }
+            }
+
+            /** 10^exponent where dB was not zero, exactly 1 where it was (most samples of a quiet
+                passage); to single precision (within 2.5e-7 of the gain, 2e-6 dB). A pass of its own:
+                taken inside the recursions' loop, the powers made that loop slower than both apart. */
+            [[gnu::always_inline]] void gains (int length, double* gains) noexcept
+            {
+                const auto padded = paddedLength (length);
+                std::fill (exponents.begin() + length, exponents.begin() + padded, 0.0);
+                // Two loops, so that the common one holds no call into the library.
+                if (fastmath::allLanes (inRange))
                     forEachGroup (padded,
                                   [&] (int i)
                                   {
-                                      const auto rmsShare = blend * load (channelDb.data() + i);
-                                      store (channelDb.data() + i,
-                                             peakHeard ? rmsShare + (1.0 - blend) * load (peakDb.data() + i) : rmsShare);
+                                      const auto exponent = load (exponents.data() + i);
+                                      const auto gain = fastExp10SingleInRangeLanes (exponent);
+                                      store (gains + i, exponent != 0.0 ? gain : splat (1.0));
                                   });
-                    channelLevels = channelDb.data();
-                }
+                else
+                    forEachGroup (padded,
+                                  [&] (int i)
+                                  {
+                                      const auto exponent = load (exponents.data() + i);
+                                      const auto gain = fastExp10SingleLanes (exponent);
+                                      store (gains + i, exponent != 0.0 ? gain : splat (1.0));
+                                  });
+            }
+        };
 
-                forEachGroup (padded,
-                              [&] (int i)
-                              {
-                                  const auto level = load (levels + i);
-                                  const auto candidate = load (channelLevels + i);
-                                  store (levels + i, level < candidate ? candidate : level);
-                              });
+        /** A station at rest: its envelope an exact zero and nothing to take up, every gain of the
+            run exactly 1 (what the recursions and powers of ten would give, at no cost). */
+        [[gnu::always_inline]] static void rest (int padded, const FeedForwardResult& result) noexcept
+        {
+            result.blockReading = std::max (result.blockReading, 0.0);
+            std::fill_n (result.gains[0].data(), padded, 1.0);
+        }
+
+        // The detector works a step of two vectors at a time: its logarithms take two at once.
+        static constexpr int stepLength = 2 * lanesPerVector;
+        using Step = std::array<Lanes, 2>;
+
+        [[gnu::always_inline]] static Lanes atLeast (Lanes x, double floor) noexcept
+        {
+            return x < floor ? splat (floor) : x;
+        }
+
+        /** The step's running mean squares of one channel, from the state carried in, which they
+            advance. Not flushed within a run (its coefficient keeps a state from turning denormal
+            within one), only the state it leaves. */
+        [[gnu::always_inline]] static Step
+            meanSquaresOf (const double* x, const Coefficient& coefficient, Quad& state) noexcept
+        {
+            Step meanSquares;
+            auto part = meanSquares.begin();
+            for (int i = 0; i < stepLength; i += 4)
+            {
+                auto squares = loadQuad (x + i);
+                for (auto& each : squares)
+                    each *= each;
+                squares = smoothed (squares, coefficient, state);
+                state = fourthEverywhere (squares);
+                for (const auto& each : squares)
+                    *part++ = each;
+            }
+            return meanSquares;
+        }
+
+        /** scale · log10 of both vectors, each lane in [fastLog10SingleFrom, fastLog10SingleTo] where
+            inRange, else whatever it holds: the logarithm's mantissa worked in single precision,
+            within 1e-7 of a decade, 2e-6 dB of an amplitude, far under the 1e-4 dB that a level may
+            move for speed (FastMath.h). */
+        [[gnu::always_inline]] static Step decibels (Step x, double scale, bool inRange) noexcept
+        {
+            if (inRange)
+                fastLog10SingleInRangeLanes (x[0], x[1]);
+            else
+                fastLog10SingleLanes (x[0], x[1]);
+            return { scale * x[0], scale * x[1] };
+        }
+
+        /** The step's running mean squares of channel c, the state they leave kept where the run ends. */
+        [[gnu::always_inline]] static Step followMeanSquares (Module& m,
+                                                              const FeedForwardRun& run,
+                                                              int i,
+                                                              size_t c,
+                                                              const Coefficient& coefficient,
+                                                              Quad& state) noexcept
+        {
+            const auto meanSquares = meanSquaresOf (run.detected[c] + i, coefficient, state);
+            if (i <= run.length - 1 && run.length - 1 < i + stepLength)
+                m.meanSquare[c] = flushed (sampleOf (meanSquares, run.length - 1 - i));
+            return meanSquares;
+        }
+
+        /** What the detector hears of one channel in a step: its peaks and its mean squares, each at
+            least the floor of its decibels. */
+        struct Heard
+        {
+            Step peaks, meanSquares;
+        };
+
+        /** One channel's blend of peak and RMS, in dB: blend · RMS + (1 − blend) · peak, either share
+            left out where the blend does not hear it. */
+        [[gnu::always_inline]] static Step
+            channelLevel (const Heard& heard, double blend, bool peakHeard, bool rmsHeard, bool inRange) noexcept
+        {
+            if (! rmsHeard)
+                return decibels (heard.peaks, 20.0, inRange);
+            const auto rmsDb = decibels (heard.meanSquares, 10.0, inRange);
+            if (! peakHeard)
+                return { blend * rmsDb[0], blend * rmsDb[1] };
+            const auto peakDb = decibels (heard.peaks, 20.0, inRange);
+            return { blend * rmsDb[0] + (1.0 - blend) * peakDb[0], blend * rmsDb[1] + (1.0 - blend) * peakDb[1] };
+        }
+
+        /** Whether every sample of the run, and so every running mean square from the states the run
+            starts from (each a weighted mean of earlier squares), lies under the quiet bound. */
+        [[gnu::always_inline]] static bool
+            isQuiet (const Module& m, const FeedForwardRun& run, const QuietLevels& quiet) noexcept
+        {
+            if (! (m.meanSquare[0] <= quiet.meanSquare && m.meanSquare[1] <= quiet.meanSquare))
+                return false;
+            auto quietLanes = splat (0.0) == splat (0.0);
+            for (size_t c = 0; c < static_cast<size_t> (run.numChannels); ++c)
+                forEachGroup (run.length,
+                              [&] (int i) { quietLanes &= magnitude (load (run.detected[c] + i)) <= quiet.amplitude; });
+            return fastmath::allLanes (quietLanes);
+        }
+
+        /** The detector's level of each sample: the louder channel's blend of peak and RMS, in dB.
+            One pass over the run, the mean squares' recursions beside the logarithms. */
+        [[gnu::always_inline]] static void
+            detectLevels (Module& m, const FeedForwardRun& run, const QuietLevels& quiet, double* levels) noexcept
+        {
+            const auto padded = paddedLength (run.length);
+            const auto channels = static_cast<size_t> (run.numChannels);
+            const auto blend = m.blendEff;
+            // A pure RMS detector (blend 1, the upward station's default) would only add 0 · peak, a
+            // zero, to each level: its peaks are not taken at all.
+            const auto peakHeard = ! (blend >= 1.0);
+            const auto rmsHeard = blend > 0.0;
+
+            const Coefficient coefficient (m.rmsCoef);
+            std::array<Quad, 2> states { quadOf (m.meanSquare[0]), quadOf (m.meanSquare[1]) };
+            static_assert (emphasisRun % stepLength == 0);
+            if (isQuiet (m, run, quiet))
+            {
+                // Only the mean squares move on.
+                if (rmsHeard)
+                    for (int i = 0; i < padded; i += stepLength)
+                        for (size_t c = 0; c < channels; ++c)
+                            followMeanSquares (m, run, i, c, coefficient, states[c]);
+                std::fill_n (levels, padded, quiet.levelDb);
+                return;
+            }
+
+            std::array<Heard, 2> heard {};
+            for (int i = 0; i < padded; i += stepLength)
+            {
+                auto inRange = splat (0.0) == splat (0.0);
+                for (size_t c = 0; c < channels; ++c)
+                {
+                    auto& channel = heard[c];
+                    const auto* x = run.detected[c] + i;
+                    if (rmsHeard)
+                    {
+                        channel.meanSquares = followMeanSquares (m, run, i, c, coefficient, states[c]);
+                        for (auto& part : channel.meanSquares)
+                        {
+                            part = atLeast (magnitude (part), 1e-24);
+                            inRange &= part <= fastLog10SingleTo;
+                        }
+                    }
+                    if (peakHeard)
+                        for (int part = 0; part < 2; ++part)
+                        {
+                            auto& peaks = channel.peaks[static_cast<size_t> (part)];
+                            peaks = atLeast (magnitude (load (x + part * lanesPerVector)), 1e-12);
+                            inRange &= peaks <= fastLog10SingleTo;
+                        }
+                }
+                const auto isInRange = fastmath::allLanes (inRange);
+
+                auto level = Step { splat (-200.0), splat (-200.0) };
+                const auto louder = [&] (const Step& candidate)
+                {
+                    for (size_t part = 0; part < 2; ++part)
+                        level[part] = Base::template bound<true> (level[part], candidate[part]);
+                };
+                if (channels == 2 && isInRange)
+                {
+                    // Where one channel's peak and mean square are both at least the other's, its
+                    // level is (the logarithm never decreases, and neither does the blend): the
+                    // other's logarithms are not needed.
+                    Heard louderChannel;
+                    auto onlyOneNeeded = inRange;
+                    for (size_t part = 0; part < 2; ++part)
+                    {
+                        auto firstLouder = inRange, secondLouder = inRange;
+                        if (rmsHeard)
+                        {
+                            const auto& first = heard[0].meanSquares[part];
+                            const auto& second = heard[1].meanSquares[part];
+                            firstLouder &= first >= second;
+                            secondLouder &= second >= first;
+                        }
+                        if (peakHeard)
+                        {
+                            const auto& first = heard[0].peaks[part];
+                            const auto& second = heard[1].peaks[part];
+                            firstLouder &= first >= second;
+                            secondLouder &= second >= first;
+                        }
+                        onlyOneNeeded &= firstLouder | secondLouder;
+                        louderChannel.meanSquares[part] =
+                            firstLouder ? heard[0].meanSquares[part] : heard[1].meanSquares[part];
+                        louderChannel.peaks[part] = firstLouder ? heard[0].peaks[part] : heard[1].peaks[part];
+                    }
+                    if (fastmath::allLanes (onlyOneNeeded))
+                        louder (channelLevel (louderChannel, blend, peakHeard, rmsHeard, true));
+                    else
+                        for (size_t c = 0; c < channels; ++c)
+                            louder (channelLevel (heard[c], blend, peakHeard, rmsHeard, true));
+                }
+                else
+                    for (size_t c = 0; c < channels; ++c)
+                        louder (channelLevel (heard[c], blend, peakHeard, rmsHeard, isInRange));
+
+                store (levels + i, level[0]);
+                store (levels + i + lanesPerVector, level[1]);
             }
         }
 
-        /** The RMS detector's running mean square of each sample, per channel, padded with zeros.
-            Both channels in one loop, so that their chains of dependent steps overlap. Not flushed
-            within a run (its coefficient keeps a state from turning denormal within one), only the
-            state it leaves. */
-        [[gnu::always_inline]] static void
-            followMeanSquares (Module& m, const FeedForwardRun& run, std::array<Run, 2>& meanSquares) noexcept
+        [[gnu::always_inline]] static double sampleOf (const Step& step, int index) noexcept
         {
-            const Coefficient coefficient (m.rmsCoef);
-            const auto channels = static_cast<size_t> (run.numChannels);
-            std::array<Quad, 2> states { quadOf (m.meanSquare[0]), quadOf (m.meanSquare[1]) };
-            for (int i = 0; i < run.length; i += 4)
-                for (size_t c = 0; c < channels; ++c)
-                {
-                    auto squares = loadQuad (run.detected[c] + i);
-                    for (auto& part : squares)
-                        part *= part;
-                    squares = smoothed (squares, coefficient, states[c]);
-                    storeQuad (meanSquares[c].data() + i, squares);
-                    states[c] = fourthEverywhere (squares);
-                }
-            for (size_t c = 0; c < channels; ++c)
-                m.meanSquare[c] = flushed (meanSquares[c][static_cast<size_t> (run.length - 1)]);
-            for (auto& channel : meanSquares)
-                std::fill (channel.begin() + run.length, channel.begin() + paddedLength (run.length), 0.0);
+            std::array<double, stepLength> values;
+            std::memcpy (values.data(), step.data(), sizeof values);
+            return values[static_cast<size_t> (index)];
         }
 
         /** Inflate: an instantaneous gain per channel and sample, largest for quiet samples, 1 + Q/2
@@ -298,6 +490,7 @@ namespace
             inflateGains (Module& m, const FeedForwardRun& run, const double* levels, const FeedForwardResult& result) noexcept
         {
             const auto padded = paddedLength (run.length);
+            const UpwardCurve curve (m);
             for (int c = 0; c < run.numChannels; ++c)
             {
                 const auto* carried = run.carried[static_cast<size_t> (c)];
@@ -305,7 +498,7 @@ namespace
                 forEachGroup (padded,
                               [&] (int i)
                               {
-                                  const auto q = floorWeight (load (levels + i), m.upFloorDbEff, m.floorFadeDb) *
+                                  const auto q = floorWeight (load (levels + i), curve) *
                                                  run.inflateMaxGain;
                                   store (gains.data() + i,
                                          1.0 + q / (1.0 + magnitude (load (carried + i)) / run.inflateThreshold));
@@ -321,18 +514,29 @@ namespace
             const auto padded = paddedLength (run.length);
             const auto opto = run.model == optoModel;
             Run envelopeDb;
+            auto unreduced = splat (0.0) == splat (0.0);
             forEachGroup (padded,
                           [&] (int i)
                           {
-                              store (envelopeDb.data() + i,
-                                     downwardReduction (load (levels + i), m.thresholdDb, m.ratioEff, m.kneeEff, opto));
+                              const auto reduction =
+                                  downwardReduction (load (levels + i), m.thresholdDb, m.ratioEff, m.kneeEff, opto);
+                              unreduced &= reduction == 0.0;
+                              store (envelopeDb.data() + i, reduction);
                           });
+            const auto slowReleases = m.slowCoef > 0.0;
+            const auto atRest = m.grHold == 0.0 && m.grSmooth == 0.0 && ! (slowReleases && m.grSlow != 0.0);
+            if (atRest && fastmath::allLanes (unreduced))
+            {
+                rest (padded, result);
+                return;
+            }
+
             // The reduction held (release), its slow release, and the attack over them.
             const Coefficient release (m.releaseCoef), slow (m.slowCoef), attack (m.attackCoef);
-            const auto slowReleases = m.slowCoef > 0.0;
             auto hold = quadOf (m.grHold), slowHold = quadOf (m.grSlow), smooth = quadOf (m.grSmooth);
             Quad holdLanes {}, slowLanes {}, smoothLanes {};
             Run appliedDb;
+            GainExponents exponents;
             for (int i = 0; i < run.length; i += 4)
             {
                 holdLanes = flushedBelow (Base::template bounded<true> (loadQuad (envelopeDb.data() + i), release, hold),
@@ -348,14 +552,14 @@ namespace
                 smoothLanes = flushedBelow (smoothed (envelope, attack, smooth), unheardDb);
                 smooth = fourthEverywhere (smoothLanes);
                 storeQuad (appliedDb.data() + i, smoothLanes);
+                exponents.take (i, smoothLanes, -1.0);
             }
             m.grHold = lastOfRun (holdLanes, run.length);
             if (slowReleases)
                 m.grSlow = lastOfRun (slowLanes, run.length);
             m.grSmooth = lastOfRun (smoothLanes, run.length);
             result.blockReading = largest (appliedDb.data(), run.length, result.blockReading);
-            std::fill (appliedDb.begin() + run.length, appliedDb.begin() + padded, 0.0);
-            gainsFromDb (appliedDb.data(), -1.0, result.gains[0].data(), padded);
+            exponents.gains (run.length, result.gains[0].data());
         }
 
         [[gnu::always_inline]] static void
@@ -363,50 +567,66 @@ namespace
         {
             const auto padded = paddedLength (run.length);
             const auto lift = run.model == 0;
+            const UpwardCurve curve (m);
             Run envelopeDb;
-            forEachGroup (padded,
-                          [&] (int i)
-                          {
-                              const auto level = load (levels + i);
-                              Lanes boost;
-                              if (lift)
+            auto unlifted = splat (0.0) == splat (0.0);
+            const auto take = [&] (int i, Lanes level, Lanes boost)
+            {
+                // Faded out below the floor so that noise is not lifted.
+                boost = level < curve.floorDb ? boost * floorWeight (level, curve) : boost;
+                unlifted &= boost == 0.0;
+                store (envelopeDb.data() + i, boost);
+            };
+            // A loop per model, so that Lift's holds no call into the library.
+            if (lift)
+                forEachGroup (padded,
+                              [&] (int i)
                               {
-                                  const auto wanted = (1.0 - 1.0 / m.ratioEff) * (m.thresholdDb - level);
-                                  boost = level >= m.thresholdDb ? splat (0.0)
-                                                                 : (wanted < m.upMaxDbEff ? wanted : splat (m.upMaxDbEff));
-                              }
-                              else // "Parallel": a copy held at the threshold, added to the signal
+                                  const auto level = load (levels + i);
+                                  const auto wanted = curve.liftPerDb * (curve.thresholdDb - level);
+                                  take (i,
+                                        level,
+                                        level >= curve.thresholdDb
+                                            ? splat (0.0)
+                                            : (wanted < curve.maxDb ? wanted : splat (curve.maxDb)));
+                              });
+            else // "Parallel": a copy held at the threshold, added to the signal
+                forEachGroup (padded,
+                              [&] (int i)
                               {
-                                  const auto below = m.thresholdDb - level;
+                                  const auto level = load (levels + i);
+                                  const auto below = curve.thresholdDb - level;
                                   const auto held = fastExp10Lanes ((0.0 < below ? splat (0.0) : below) / 20.0);
-                                  boost = amplitudeDb (1.0 + m.parallelGain * held);
-                              }
-                              // Faded out below the floor so that noise is not lifted.
-                              boost = level < m.upFloorDbEff ? boost * floorWeight (level, m.upFloorDbEff, m.floorFadeDb)
-                                                             : boost;
-                              store (envelopeDb.data() + i, boost);
-                          });
+                                  take (i, level, amplitudeDb (1.0 + curve.parallelGain * held));
+                              });
+            if (fastmath::allLanes (unlifted) && m.upGainDb == 0.0)
+            {
+                rest (padded, result);
+                return;
+            }
+
             // The gain rises towards the boost and falls to it at once: the smaller of the boost and
             // the rise.
             const Coefficient rise (m.upRiseCoef);
             auto gainDb = quadOf (m.upGainDb);
             Quad gainLanes {};
+            GainExponents exponents;
             for (int i = 0; i < run.length; i += 4)
             {
                 gainLanes = Base::template bounded<false> (loadQuad (envelopeDb.data() + i), rise, gainDb);
                 gainDb = fourthEverywhere (gainLanes);
                 storeQuad (envelopeDb.data() + i, gainLanes);
+                exponents.take (i, gainLanes, 1.0);
             }
             m.upGainDb = lastOfRun (gainLanes, run.length);
             result.blockReading = largest (envelopeDb.data(), run.length, result.blockReading);
-            std::fill (envelopeDb.begin() + run.length, envelopeDb.begin() + padded, 0.0);
-            gainsFromDb (envelopeDb.data(), 1.0, result.gains[0].data(), padded);
+            exponents.gains (run.length, result.gains[0].data());
         }
 
         [[gnu::always_inline]] static void gains (Module& m, const FeedForwardRun& run, const FeedForwardResult& result) noexcept
         {
             Run levels;
-            detectLevels (m, run, levels.data());
+            detectLevels (m, run, run.upward ? QuietLevels {} : QuietLevels::under (m), levels.data());
             if (run.upward && run.model == 2)
                 inflateGains (m, run, levels.data(), result);
             else if (run.upward)

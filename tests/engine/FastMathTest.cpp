@@ -100,6 +100,32 @@ TEST (FastLog10Single, StaysWithinItsBoundOverItsRangeAndIsFastLog10Beyond)
         EXPECT_TRUE (std::isnan (hx::fastLog10Single (x))) << "x = " << x;
 }
 
+// The compressors' detector takes the logarithm of only the louder channel where it can tell which
+// that is: the larger of two inputs must never give the smaller logarithm. Within a binade only the
+// mantissa, rounded to float, moves the result: every float mantissa of a few binades, and the step
+// from each binade to the next, where the range reduction turns at √2.
+TEST (FastLog10Single, NeverDecreasesOverItsRange)
+{
+    const auto lowest = std::nextafter (static_cast<float> (hx::fastmath::sqrt2 / 2.0), 0.0f);
+    const auto highest = std::nextafter (static_cast<float> (hx::fastmath::sqrt2), 2.0f);
+    for (const auto exponent : { -80, 0, 80 })
+    {
+        auto previous = hx::fastLog10Single (std::ldexp (static_cast<double> (lowest), exponent));
+        for (auto m = std::nextafter (lowest, 2.0f); m <= highest; m = std::nextafter (m, 2.0f))
+        {
+            const auto result = hx::fastLog10Single (std::ldexp (static_cast<double> (m), exponent));
+            ASSERT_LE (previous, result) << "mantissa " << m << ", exponent " << exponent;
+            previous = result;
+        }
+    }
+    for (int exponent = -99; exponent <= 99; ++exponent)
+    {
+        const auto belowTurn = std::ldexp (hx::fastmath::sqrt2, exponent);
+        const auto aboveTurn = std::nextafter (belowTurn, 1e300);
+        ASSERT_LE (hx::fastLog10Single (belowTurn), hx::fastLog10Single (aboveTurn)) << "x = " << belowTurn;
+    }
+}
+
 /** check (x) over the whole of -300 .. 300, densely, and either side of the points where the nearest
     power of two changes (where |f| is largest). */
 template<typename Check> void overTheExp10Range (Check check)
